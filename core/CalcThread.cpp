@@ -1,0 +1,100 @@
+#include "CalcThread.h"
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <limits>
+#include <thread>
+#include <utility>
+
+#include "NumberTests.h"
+
+namespace pyramona {
+
+static_assert(std::atomic<std::int64_t>::is_always_lock_free,
+              "the count must be read and written whole, without a lock");
+
+// What the body uses, shared by the owner's handle and the running body so that it lives as
+// long as either of them.
+struct TCalcThread::TState {
+    std::atomic<std::int64_t> FCount{0};
+    std::atomic<bool> FTerminated{false};
+    std::atomic<bool> FFinished{false};
+    TThreadPriority FPriority = TThreadPriority::Normal;
+    std::function<void()> FShowDialog;
+    std::shared_ptr<THandOver> FHandOver;
+};
+
+namespace {
+
+// Linux keeps a nice value per thread; this lowers only the calling thread.
+void LowerOwnPriority() {
+    errno = 0;
+    const int processNice = getpriority(PRIO_PROCESS, static_cast<id_t>(getpid()));
+    if (errno == 0) {
+        setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), processNice + 1);
+    }
+}
+
+}  // namespace
+
+void RunSearch(std::atomic<std::int64_t>& count, const std::atomic<bool>& stop,
+               const std::function<void()>& onSolution) {
+    for (;;) {
+        const std::int64_t value = count.load(std::memory_order_relaxed);
+        if (IsSquarePyramidal(value) && IsTetrahedral(value)) {
+            onSolution();
+            return;
+        }
+        if (stop.load(std::memory_order_relaxed) ||
+            value == std::numeric_limits<std::int64_t>::max()) {
+            return;
+        }
+        count.store(value + 1, std::memory_order_relaxed);
+    }
+}
+
+TCalcThread::TCalcThread(THandOver::TPost post, std::function<void()> showDialog)
+    : FState(std::make_shared<TState>()), FCount(FState->FCount) {
+    FState->FShowDialog = std::move(showDialog);
+    FState->FHandOver = std::make_shared<THandOver>(std::move(post));
+}
+
+TCalcThread::~TCalcThread() {
+    Terminate();
+    ReleaseHandOver();
+}
+
+void TCalcThread::SetPriority(TThreadPriority priority) {
+    FState->FPriority = priority;
+}
+
+void TCalcThread::Start() {
+    if (FStarted) {
+        return;
+    }
+    std::thread([state = FState] {
+        if (state->FPriority == TThreadPriority::Lower) {
+            LowerOwnPriority();
+        }
+        RunSearch(state->FCount, state->FTerminated,
+                  [&state] { state->FHandOver->Synchronize([&state] { state->FShowDialog(); }); });
+        state->FFinished.store(true, std::memory_order_release);
+    }).detach();
+    FStarted = true;
+}
+
+void TCalcThread::Terminate() {
+    FState->FTerminated.store(true, std::memory_order_relaxed);
+}
+
+bool TCalcThread::Finished() const {
+    return FState->FFinished.load(std::memory_order_acquire);
+}
+
+void TCalcThread::ReleaseHandOver() {
+    FState->FHandOver->Release();
+}
+
+}  // namespace pyramona

@@ -1,0 +1,70 @@
+#pragma once
+// The background worker of the search: tests one count after another, from FCount upward,
+// until a count is both square pyramidal and tetrahedral, and then has its owner show the
+// success message.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "HandOver.h"
+
+namespace pyramona {
+
+enum class TThreadPriority {
+    Normal,  // the priority of the thread that starts the worker
+    Lower,   // one step below the process's: a nice value one higher
+};
+
+class TCalcThread {
+    // Declared first: FCount below refers into it.
+    struct TState;
+    std::shared_ptr<TState> FState;
+
+  public:
+    // Creates the worker suspended: its body does not run until Start, and FCount is 0.
+    // When a solution is found, the body hands `showDialog` through `post` to the owner's
+    // thread and waits until it has run there (see THandOver).
+    TCalcThread(THandOver::TPost post, std::function<void()> showDialog);
+
+    // Requests the stop and releases a pending hand-over; never waits for the body. A body
+    // still running ends by itself and then releases everything it used.
+    ~TCalcThread();
+
+    TCalcThread(const TCalcThread&) = delete;
+    TCalcThread& operator=(const TCalcThread&) = delete;
+
+    // The count under test. The owner writes it only before Start; afterwards only the body
+    // writes it. Any thread may read it; it stays valid after the body has ended.
+    std::atomic<std::int64_t>& FCount;
+
+    // The priority the body runs at, taken when it starts. Normal when not set.
+    void SetPriority(TThreadPriority priority);
+
+    // Lets the body run on a thread of its own, which is released when the body ends. To be
+    // called once; later calls do nothing. Throws std::system_error when no thread can be made.
+    void Start();
+
+    // Requests the stop and returns at once. A running body sees it after the count under
+    // test; one that has not started stops after testing its first count.
+    void Terminate();
+
+    // True once the body has ended.
+    [[nodiscard]] bool Finished() const;
+
+    // Releases a pending hand-over and refuses later ones, so that an owner that stops
+    // running its event loop never leaves the body waiting.
+    void ReleaseHandOver();
+
+  private:
+    bool FStarted = false;
+};
+
+// The body of the worker: tests `count`, and while it fails either test, stop has not been
+// requested and it is below INT64_MAX, advances it by one and tests again. A count that passes
+// both tests is handed over as `onSolution` and the search ends there.
+void RunSearch(std::atomic<std::int64_t>& count, const std::atomic<bool>& stop,
+               const std::function<void()>& onSolution);
+
+}  // namespace pyramona

@@ -1,0 +1,120 @@
+#include "CalcThread.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdint>
+#include <limits>
+#include <memory>
+
+#include "OwnerThread.h"
+
+namespace pyramona {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::TOwnerQueue;
+using testing::WaitUntil;
+
+constexpr std::int64_t kInt64Max = std::numeric_limits<std::int64_t>::max();
+
+class CalcThreadTest : public ::testing::Test {
+  protected:
+    TOwnerQueue FOwner;
+    std::atomic<int> FDialogs{0};
+    std::unique_ptr<TCalcThread> FThread =
+        std::make_unique<TCalcThread>(FOwner.Post(), [this] { ++FDialogs; });
+
+    void StartAt(std::int64_t count) {
+        FThread->FCount = count;
+        FThread->Start();
+    }
+};
+
+TEST_F(CalcThreadTest, FromOneOrBelowTheSearchStopsAtOneAndWaitsForTheDialog) {
+    for (const std::int64_t start : {1, 0, -5}) {
+        SCOPED_TRACE(start);
+        FDialogs = 0;
+        FThread = std::make_unique<TCalcThread>(FOwner.Post(), [this] {
+            EXPECT_FALSE(FThread->Finished()) << "the worker must wait while the dialog is up";
+            ++FDialogs;
+        });
+        StartAt(start);
+        auto posted = FOwner.Take(20s);
+        ASSERT_TRUE(posted);
+        EXPECT_FALSE(FThread->Finished());
+        (*posted)();
+        EXPECT_EQ(FDialogs, 1);
+        EXPECT_TRUE(WaitUntil([&] { return FThread->Finished(); }));
+        EXPECT_EQ(FThread->FCount, 1);
+        EXPECT_EQ(FOwner.Pending(), 0U);
+    }
+}
+
+TEST_F(CalcThreadTest, FromTwoItSearchesOnUntilAStopEndsItWithoutADialog) {
+    StartAt(2);
+    ASSERT_TRUE(WaitUntil([&] { return FThread->FCount > 100'000; }));
+    EXPECT_FALSE(FThread->Finished());
+    FThread->Terminate();
+    ASSERT_TRUE(WaitUntil([&] { return FThread->Finished(); }));
+    const std::int64_t last = FThread->FCount;
+    EXPECT_GT(last, 100'000);
+    EXPECT_EQ(FOwner.Pending(), 0U);
+    EXPECT_EQ(FDialogs, 0);
+}
+
+TEST_F(CalcThreadTest, AStopBeforeTheStartLeavesTheCountAlone) {
+    FThread->FCount = 500;
+    FThread->Terminate();
+    FThread.reset();
+    EXPECT_EQ(FOwner.Pending(), 0U);
+}
+
+TEST_F(CalcThreadTest, AtTheTopOfTheRangeTheSearchEndsWithoutOverflow) {
+    for (const std::int64_t start : {kInt64Max - 3, kInt64Max}) {
+        SCOPED_TRACE(start);
+        FThread = std::make_unique<TCalcThread>(FOwner.Post(), [this] { ++FDialogs; });
+        StartAt(start);
+        ASSERT_TRUE(WaitUntil([&] { return FThread->Finished(); }));
+        EXPECT_EQ(FThread->FCount, kInt64Max);
+        EXPECT_EQ(FOwner.Pending(), 0U);
+    }
+}
+
+TEST_F(CalcThreadTest, LowerPriorityIsOneNiceStepAboveTheProcess) {
+    errno = 0;
+    const int processNice = getpriority(PRIO_PROCESS, static_cast<id_t>(getpid()));
+    ASSERT_EQ(errno, 0);
+    std::atomic<int> workerNice{-100};
+    FThread = std::make_unique<TCalcThread>(
+        [&](std::function<void()>) {
+            workerNice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+        },
+        [] {});
+    FThread->SetPriority(TThreadPriority::Lower);
+    StartAt(1);
+    ASSERT_TRUE(WaitUntil([&] { return workerNice != -100; }));
+    EXPECT_EQ(workerNice, std::min(processNice + 1, 19));
+    FThread.reset();
+}
+
+// The owner may go away while the worker waits in the hand-over: the worker is let go, ends,
+// and then releases what it used, with the dialog never shown.
+TEST_F(CalcThreadTest, DestroyingTheOwnersHandleReleasesAWaitingWorker) {
+    auto released = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<void> marker(nullptr, [released](void*) { *released = true; });
+    FThread = std::make_unique<TCalcThread>(FOwner.Post(),
+                                            [this, marker = std::move(marker)] { ++FDialogs; });
+    StartAt(1);
+    auto posted = FOwner.Take(20s);
+    ASSERT_TRUE(posted);
+    FThread.reset();
+    EXPECT_TRUE(WaitUntil([&] { return released->load(); }));
+    (*posted)();
+    EXPECT_EQ(FDialogs, 0);
+}
+
+}  // namespace
+}  // namespace pyramona

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs every test of Pyramona, in four builds of their own:
+# a plain one, one under AddressSanitizer and UndefinedBehaviorSanitizer, the threaded code
+# under ThreadSanitizer, and the fuzzers (bounded runs). Any failure or sanitizer finding
+# fails the run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+
+export ASAN_OPTIONS=abort_on_error=0:halt_on_error=1:detect_leaks=1
+export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+export QT_QPA_PLATFORM=offscreen
+
+# build_and_test NAME LABEL CMAKE-ARGS...: configures and builds build/NAME, then runs its tests
+# (only those labelled LABEL, when given).
+build_and_test() {
+    local name=$1 label=$2
+    shift 2
+    echo "== $name"
+    cmake -S . -B "build/$name" -G Ninja -Wno-dev "$@" >/dev/null
+    if ! cmake --build "build/$name" >"build/$name.log" 2>&1; then
+        cat "build/$name.log"
+        return 1
+    fi
+    grep -A3 'warning:' "build/$name.log" || true
+    ctest --test-dir "build/$name" --output-on-failure -j "$(nproc)" ${label:+-L "$label"}
+}
+
+sanitize="-fno-omit-frame-pointer -fno-sanitize-recover=all"
+build_and_test plain ""
+build_and_test asan "" -DCMAKE_BUILD_TYPE=Debug \
+    "-DCMAKE_CXX_FLAGS=-fsanitize=address,undefined $sanitize"
+build_and_test tsan "" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPYRAMONA_UI=OFF \
+    "-DCMAKE_CXX_FLAGS=-fsanitize=thread $sanitize"
+build_and_test fuzz fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPYRAMONA_UI=OFF \
+    -DCMAKE_CXX_COMPILER=clang++ -DPYRAMONA_FUZZ=ON
