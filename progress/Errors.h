@@ -1,0 +1,20 @@
+#pragma once
+// The failures of loading and saving the progress. Each carries the message shown to the user.
+
+#include <stdexcept>
+
+namespace pyramona {
+
+// Text that is not an integer: "'<text>' is not a valid integer value".
+class EConvertError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// A file that could not be written: "Unable to write to <full path>".
+class EIniFileError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+}  // namespace pyramona

@@ -1,0 +1,36 @@
+#pragma once
+// One INI file on disk, read and written one value at a time. Each call opens, reads or
+// writes and closes the file again; nothing is kept open between calls.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace pyramona {
+
+class TIniFile {
+  public:
+    // The longest value ReadString returns; longer ones are cut to this many characters.
+    static constexpr std::size_t kMaxValueLength = 2047;
+
+    explicit TIniFile(std::filesystem::path fileName);
+
+    const std::filesystem::path& FileName() const { return FFileName; }
+
+    // The value of `key` in `section` (see FindIniValue), cut to kMaxValueLength characters;
+    // `fallback` when the file cannot be read or holds no such key.
+    std::string ReadString(std::string_view section, std::string_view key,
+                           std::string_view fallback) const;
+
+    // Sets `key` in `section` to `value` (see WithIniValue), creating the file when missing.
+    // The new file replaces the old one whole (written beside it, flushed to disk, renamed
+    // over it), keeps its permissions, and a symbolic link keeps pointing where it did.
+    // Throws EIniFileError "Unable to write to <file name>" on any failure, and then the file
+    // is as it was.
+    void WriteString(std::string_view section, std::string_view key, std::string_view value);
+
+  private:
+    std::filesystem::path FFileName;
+};
+
+}  // namespace pyramona

@@ -1,0 +1,179 @@
+#include "IniText.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace pyramona {
+namespace {
+
+constexpr std::string_view kBlanks = " \t";
+
+// One line of the text: [begin, contentEnd) is its content, [contentEnd, end) its line break.
+struct TLine {
+    std::size_t begin;
+    std::size_t contentEnd;
+    std::size_t end;
+};
+
+std::vector<TLine> SplitLines(std::string_view text) {
+    std::vector<TLine> lines;
+    std::size_t begin = 0;
+    while (begin < text.size()) {
+        const std::size_t contentEnd = std::min(text.find_first_of("\r\n", begin), text.size());
+        std::size_t end = contentEnd;
+        if (end < text.size()) {
+            end += text.compare(end, 2, "\r\n") == 0 ? 2 : 1;
+        }
+        lines.push_back({begin, contentEnd, end});
+        begin = end;
+    }
+    return lines;
+}
+
+// [first, last) of `text` without the blanks at both ends, as offsets into `text`.
+struct TSpan {
+    std::size_t first;
+    std::size_t last;
+};
+
+TSpan Trim(std::string_view text, std::size_t first, std::size_t last) {
+    while (first < last && kBlanks.find(text[first]) != std::string_view::npos) {
+        ++first;
+    }
+    while (last > first && kBlanks.find(text[last - 1]) != std::string_view::npos) {
+        --last;
+    }
+    return {first, last};
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    return std::ranges::equal(a, b, {}, lower, lower);
+}
+
+enum class TKind { Other, Section, Key };
+
+// What one line holds, with the spans of its name and (for a key) its value.
+struct TParsedLine {
+    TKind kind = TKind::Other;
+    TSpan name{};
+    TSpan value{};
+};
+
+TParsedLine Parse(std::string_view text, const TLine& line) {
+    const TSpan content = Trim(text, line.begin, line.contentEnd);
+    if (content.first == content.last || text[content.first] == ';') {
+        return {};
+    }
+    const std::string_view body = text.substr(content.first, content.last - content.first);
+    if (body.front() == '[') {
+        const std::size_t close = body.find(']');
+        const std::size_t nameEnd = close == std::string_view::npos ? body.size() : close;
+        return {TKind::Section, Trim(text, content.first + 1, content.first + nameEnd), {}};
+    }
+    const std::size_t equals = body.find('=');
+    if (equals == std::string_view::npos) {
+        return {};
+    }
+    return {TKind::Key, Trim(text, content.first, content.first + equals),
+            Trim(text, content.first + equals + 1, content.last)};
+}
+
+std::string_view Slice(std::string_view text, TSpan span) {
+    return text.substr(span.first, span.last - span.first);
+}
+
+// Where the first section named `section` is, and its first line named `key`, in line indices.
+struct TPlace {
+    std::optional<std::size_t> header;
+    std::optional<std::size_t> key;
+    std::size_t lastKeyOrHeader = 0;
+};
+
+TPlace Locate(std::string_view text, const std::vector<TLine>& lines, std::string_view section,
+              std::string_view key) {
+    TPlace place;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const TParsedLine parsed = Parse(text, lines[i]);
+        if (parsed.kind == TKind::Section) {
+            if (place.header) {
+                break;
+            }
+            if (SameName(Slice(text, parsed.name), section)) {
+                place.header = i;
+                place.lastKeyOrHeader = i;
+            }
+        } else if (parsed.kind == TKind::Key && place.header) {
+            place.lastKeyOrHeader = i;
+            if (SameName(Slice(text, parsed.name), key)) {
+                place.key = i;
+                break;
+            }
+        }
+    }
+    return place;
+}
+
+std::string_view Unquote(std::string_view value) {
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+        value.back() == value.front()) {
+        return value.substr(1, value.size() - 2);
+    }
+    return value;
+}
+
+std::string_view LineBreakOf(std::string_view text, const std::vector<TLine>& lines) {
+    for (const TLine& line : lines) {
+        if (line.end > line.contentEnd) {
+            return text.substr(line.contentEnd, line.end - line.contentEnd);
+        }
+    }
+    return "\n";
+}
+
+}  // namespace
+
+std::optional<std::string> FindIniValue(std::string_view text, std::string_view section,
+                                        std::string_view key) {
+    const std::vector<TLine> lines = SplitLines(text);
+    const TPlace place = Locate(text, lines, section, key);
+    if (!place.key) {
+        return std::nullopt;
+    }
+    return std::string(Unquote(Slice(text, Parse(text, lines[*place.key]).value)));
+}
+
+std::string WithIniValue(std::string_view text, std::string_view section, std::string_view key,
+                         std::string_view value) {
+    const std::vector<TLine> lines = SplitLines(text);
+    const TPlace place = Locate(text, lines, section, key);
+    const std::string_view lineBreak = LineBreakOf(text, lines);
+    std::string result;
+    result.reserve(text.size() + section.size() + key.size() + value.size() + 8);
+
+    if (place.key) {
+        const TSpan old = Parse(text, lines[*place.key]).value;
+        // A key with an empty value: the new one goes right after the "=".
+        result.append(text.substr(0, old.first)).append(value).append(text.substr(old.last));
+        return result;
+    }
+
+    const std::string keyLine = std::string(key) + "=" + std::string(value);
+    // The text up to `until`, ended with a line break if it lacks one, then `added`, then the rest.
+    auto insertAfter = [&](std::size_t until, std::string_view added) {
+        result.append(text.substr(0, until));
+        if (until > 0 && text[until - 1] != '\n' && text[until - 1] != '\r') {
+            result.append(lineBreak);
+        }
+        result.append(added).append(text.substr(until));
+    };
+    if (place.header) {
+        insertAfter(lines[place.lastKeyOrHeader].end, keyLine + std::string(lineBreak));
+    } else {
+        insertAfter(text.size(), "[" + std::string(section) + "]" + std::string(lineBreak) +
+                                     keyLine + std::string(lineBreak));
+    }
+    return result;
+}
+
+}  // namespace pyramona

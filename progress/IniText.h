@@ -1,0 +1,29 @@
+#pragma once
+// Reading and editing one value in the text of an INI file, without touching anything else.
+//
+// Lines end in LF, CRLF or a lone CR. A line "[name]" starts a section; a line whose first
+// non-blank character is ";" is a comment; a line "key=value" holds a key, and a line without
+// "=" holds none. Section and key names match regardless of ASCII letter case, and blanks
+// (spaces and tabs) around names and values do not count. ";" or "#" after the start of a line
+// is ordinary text.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace pyramona {
+
+// The value of the first `key` in the first section named `section`, with the blanks around
+// it and one outermost pair of matching double or single quotes removed; nothing when that
+// section or that key in it is missing.
+std::optional<std::string> FindIniValue(std::string_view text, std::string_view section,
+                                        std::string_view key);
+
+// `text` with `key` in the first section named `section` set to `value`: an existing value is
+// replaced where it stands; a missing key goes after the last key of the section, a missing
+// section at the end. Every other byte stays as it was; added lines end the way the first line
+// of `text` ends (LF when none does). `value` must hold no line break.
+std::string WithIniValue(std::string_view text, std::string_view section, std::string_view key,
+                         std::string_view value);
+
+}  // namespace pyramona

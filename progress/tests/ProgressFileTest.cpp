@@ -1,0 +1,174 @@
+#include "ProgressFile.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "Errors.h"
+
+namespace pyramona {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ProgressFileTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "pyramona-test-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        FDirectory = pattern;
+        FFile = FDirectory / "work.ini";
+    }
+    void TearDown() override {
+        fs::permissions(FDirectory, fs::perms::owner_all, fs::perm_options::add);
+        fs::remove_all(FDirectory);
+    }
+
+    static void Write(const fs::path& file, const std::string& bytes) {
+        std::ofstream(file, std::ios::binary) << bytes;
+    }
+    static std::string Read(const fs::path& file) {
+        std::ostringstream bytes;
+        bytes << std::ifstream(file, std::ios::binary).rdbuf();
+        return bytes.str();
+    }
+    static bool IsRoot() { return ::geteuid() == 0; }
+
+    // Expects `save` to fail with the message naming `file`.
+    template <typename Save>
+    static void ExpectWriteError(const fs::path& file, Save save) {
+        try {
+            save();
+            ADD_FAILURE() << "saving to " << file << " succeeded";
+        } catch (const EIniFileError& error) {
+            EXPECT_EQ(std::string(error.what()), "Unable to write to " + file.string());
+        }
+    }
+    void ExpectConvertError(const std::string& stored, const std::string& message) {
+        Write(FFile, "[Progress]\nCount=" + stored + "\n");
+        try {
+            LoadCount(FFile);
+            ADD_FAILURE() << "stored '" << stored << "' was read as a count";
+        } catch (const EConvertError& error) {
+            EXPECT_EQ(std::string(error.what()), message);
+        }
+    }
+
+    fs::path FDirectory;
+    fs::path FFile;
+};
+
+TEST_F(ProgressFileTest, WithoutAStoredCountTheCountIsTwo) {
+    EXPECT_EQ(LoadCount(FFile), 2);
+    Write(FFile, "[Other]\nCount=9\n");
+    EXPECT_EQ(LoadCount(FFile), 2);
+    Write(FFile, "[Progress]\nOther=9\n");
+    EXPECT_EQ(LoadCount(FFile), 2);
+}
+
+TEST_F(ProgressFileTest, ASaveCreatesTheFileAndReadsBack) {
+    SaveCount(FFile, 123);
+    EXPECT_EQ(Read(FFile), "[Progress]\nCount=123\n");
+    for (const std::int64_t count : {-7, 0, 500}) {
+        SaveCount(FFile, count);
+        EXPECT_EQ(LoadCount(FFile), count);
+    }
+    EXPECT_EQ(Read(FFile), "[Progress]\nCount=500\n");
+}
+
+TEST_F(ProgressFileTest, AHexadecimalCountIsSavedBackAsDecimal) {
+    Write(FFile, "[Progress]\nCount=$1F\n");
+    SaveCount(FFile, LoadCount(FFile));
+    EXPECT_EQ(Read(FFile), "[Progress]\nCount=31\n");
+}
+
+TEST_F(ProgressFileTest, InvalidStoredTextIsNamedInTheError) {
+    ExpectConvertError("", "'' is not a valid integer value");
+    ExpectConvertError("12abc", "'12abc' is not a valid integer value");
+    ExpectConvertError("\"12 abc\"", "'12 abc' is not a valid integer value");
+    ExpectConvertError("9223372036854775808", "'9223372036854775808' is not a valid integer value");
+}
+
+TEST_F(ProgressFileTest, AValueLongerThanTheBufferIsCut) {
+    const std::string zeros(2046, '0');
+    Write(FFile, "[Progress]\nCount=" + zeros + "1abc\n");
+    EXPECT_EQ(LoadCount(FFile), 1);
+    ExpectConvertError("q" + zeros + "tail", "'q" + zeros + "' is not a valid integer value");
+}
+
+TEST_F(ProgressFileTest, ASaveKeepsEveryOtherByteOfTheFile) {
+    const std::string before =
+        "; saved by hand\r\n[Window]\r\nLeft=232\r\n\r\n[progress]\r\n  count = \"41\" \r\n"
+        "Other=x\r\n[Last]\r\nKey=1";
+    const std::string after =
+        "; saved by hand\r\n[Window]\r\nLeft=232\r\n\r\n[progress]\r\n  count = 42 \r\n"
+        "Other=x\r\n[Last]\r\nKey=1";
+    Write(FFile, before);
+    SaveCount(FFile, 42);
+    EXPECT_EQ(Read(FFile), after);
+}
+
+TEST_F(ProgressFileTest, ASaveKeepsPermissionsAndSymbolicLinks) {
+    fs::create_directory(FDirectory / "elsewhere");
+    const fs::path target = FDirectory / "elsewhere" / "real.ini";
+    Write(target, "[Progress]\nCount=1\n");
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    fs::create_symlink(target, FFile);
+
+    SaveCount(FFile, 77);
+    EXPECT_TRUE(fs::is_symlink(FFile));
+    EXPECT_EQ(Read(target), "[Progress]\nCount=77\n");
+    EXPECT_EQ(fs::status(target).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(std::distance(fs::directory_iterator(FDirectory / "elsewhere"), {}), 1)
+        << "no temporary file may be left behind";
+}
+
+TEST_F(ProgressFileTest, AFailedSaveNamesTheFileAndChangesNothing) {
+    ExpectWriteError(FDirectory / "missing" / "work.ini",
+                     [&] { SaveCount(FDirectory / "missing" / "work.ini", 5); });
+    Write(FDirectory / "plain", "not a directory");
+    ExpectWriteError(FDirectory / "plain" / "work.ini",
+                     [&] { SaveCount(FDirectory / "plain" / "work.ini", 5); });
+    EXPECT_EQ(Read(FDirectory / "plain"), "not a directory");
+    fs::create_directory(FFile);
+    ExpectWriteError(FFile, [&] { SaveCount(FFile, 5); });
+    EXPECT_EQ(std::distance(fs::directory_iterator(FDirectory), {}), 2);
+}
+
+TEST_F(ProgressFileTest, AReadOnlyFileIsNotReplaced) {
+    if (IsRoot()) {
+        GTEST_SKIP() << "root may write any file";
+    }
+    Write(FFile, "[Progress]\nCount=1\n");
+    fs::permissions(FFile, fs::perms::owner_read);
+    ExpectWriteError(FFile, [&] { SaveCount(FFile, 5); });
+    EXPECT_EQ(Read(FFile), "[Progress]\nCount=1\n");
+}
+
+TEST_F(ProgressFileTest, InAReadOnlyDirectoryOnlyAnExistingFileIsWritten) {
+    if (IsRoot()) {
+        GTEST_SKIP() << "root may write in any directory";
+    }
+    fs::permissions(FDirectory, fs::perms::owner_read | fs::perms::owner_exec);
+    ExpectWriteError(FFile, [&] { SaveCount(FFile, 5); });
+    fs::permissions(FDirectory, fs::perms::owner_all);
+    Write(FFile, "[Progress]\nCount=1234567\n");
+    fs::permissions(FDirectory, fs::perms::owner_read | fs::perms::owner_exec);
+    SaveCount(FFile, 5);
+    EXPECT_EQ(Read(FFile), "[Progress]\nCount=5\n");
+}
+
+TEST(ProgressFilePath, IsWorkIniBesideTheExecutable) {
+    const fs::path executable = fs::canonical("/proc/self/exe");
+    EXPECT_EQ(ProgressFilePath(), executable.parent_path() / "work.ini");
+}
+
+}  // namespace
+}  // namespace pyramona
