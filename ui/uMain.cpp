@@ -1,0 +1,97 @@
+#include "uMain.h"
+
+#include <QFont>
+#include <QMetaObject>
+
+#include "Dispatch.h"
+#include "IntegerText.h"
+#include "ProgressFile.h"
+
+namespace pyramona {
+
+TMainForm* MainForm = nullptr;
+std::unique_ptr<TCalcThread> CalcThread;
+
+namespace {
+
+// "MS Sans Serif" where installed; otherwise Liberation Sans, which has the same metrics as
+// the fonts it replaces, so that every text fits where it is placed.
+QFont FormFont() {
+    QFont font;
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans")});
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(11);
+    return font;
+}
+
+constexpr int kRefreshMilliseconds = 2000;
+
+}  // namespace
+
+TMainForm::TMainForm()
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                           Qt::MSWindowsFixedSizeDialogHint),
+      Button(new QPushButton(QStringLiteral("Spustit"), this)),
+      L_Objem(new QLabel(QStringLiteral("0"), this)),
+      Timer(new QTimer(this)),
+      L_PopisObj(new QLabel(QStringLiteral("Testovaný objem:"), this)) {
+    setWindowTitle(kProgramTitle);
+    setFont(FormFont());
+    move(232, 190);
+    setFixedSize(250, 75);
+
+    L_PopisObj->setGeometry(40, 16, 84, 13);
+    L_PopisObj->adjustSize();
+    L_Objem->setGeometry(136, 16, 6, 13);
+    L_Objem->adjustSize();
+    Button->setGeometry(8, 48, 233, 25);
+    Button->setFocus();
+
+    Timer->setInterval(kRefreshMilliseconds);
+    Timer->setTimerType(Qt::PreciseTimer);
+
+    connect(Button, &QPushButton::clicked, this, [this] { Dispatch([this] { ButtonClick(); }); });
+    connect(Timer, &QTimer::timeout, this, [this] { Dispatch([this] { TimerTimer(); }); });
+
+    Dispatch([this] { FormCreate(); });
+}
+
+TMainForm::~TMainForm() {
+    Dispatch([this] { FormDestroy(); });
+    // Stops the worker, if FormDestroy did not get to it, and frees a worker waiting in the
+    // hand-over: nothing is posted to this window from here on.
+    CalcThread.reset();
+}
+
+void TMainForm::FormCreate() {
+    CalcThread = std::make_unique<TCalcThread>(
+        [this](std::function<void()> fn) {
+            QMetaObject::invokeMethod(this, std::move(fn), Qt::QueuedConnection);
+        },
+        [] { Dispatch(ShowDialog); });
+    CalcThread->SetPriority(TThreadPriority::Lower);
+    CalcThread->FCount = LoadCount();
+}
+
+void TMainForm::FormDestroy() {
+    SaveCount(CalcThread->FCount);
+    CalcThread->Terminate();
+}
+
+void TMainForm::ButtonClick() {
+    Button->setEnabled(false);
+    CalcThread->Start();
+    Timer->start();
+}
+
+void TMainForm::TimerTimer() {
+    L_Objem->setText(QString::fromStdString(Int64ToStr(CalcThread->FCount)));
+    L_Objem->adjustSize();
+}
+
+void ShowDialog() {
+    ShowMessage(QStringLiteral("Máme řešení !!! :-)"), QMessageBox::NoIcon);
+}
+
+}  // namespace pyramona
