@@ -8,9 +8,11 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 
 export ASAN_OPTIONS=abort_on_error=0:halt_on_error=1:detect_leaks=1
+export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 export QT_QPA_PLATFORM=offscreen
+export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
 
 # build_and_test NAME LABEL CMAKE-ARGS...: configures and builds build/NAME, then runs its tests
 # (only those labelled LABEL, when given).
@@ -28,10 +30,10 @@ build_and_test() {
 }
 
 sanitize="-fno-omit-frame-pointer -fno-sanitize-recover=all"
-build_and_test plain ""
-build_and_test asan "" -DCMAKE_BUILD_TYPE=Debug \
+build_and_test plain "" -DPYRAMONA_UI=ON
+build_and_test asan "" -DCMAKE_BUILD_TYPE=Debug -DPYRAMONA_UI=ON \
     "-DCMAKE_CXX_FLAGS=-fsanitize=address,undefined $sanitize"
 build_and_test tsan "" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPYRAMONA_UI=OFF \
     "-DCMAKE_CXX_FLAGS=-fsanitize=thread $sanitize"
 build_and_test fuzz fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPYRAMONA_UI=OFF \
-    -DCMAKE_CXX_COMPILER=clang++ -DPYRAMONA_FUZZ=ON
+    -DCMAKE_CXX_COMPILER=clang++ -DPYRAMONA_FUZZ=ON -DFUZZ_SECONDS=30

@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "MessageBoxAnswer.h"
+#include "ProgressFile.h"
+#include "uMain.h"
+
+namespace pyramona {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TMessageBoxAnswer;
+
+// Each test starts with the "work.ini" it writes beside the test executable, or none.
+class MainFormTest : public ::testing::Test {
+  protected:
+    void SetUp() override { fs::remove_all(ProgressFilePath()); }
+    void TearDown() override {
+        FForm.reset();
+        fs::remove_all(ProgressFilePath());
+    }
+
+    static void Store(const std::string& bytes) {
+        std::ofstream(ProgressFilePath(), std::ios::binary) << bytes;
+    }
+    static std::string Stored() {
+        std::ostringstream bytes;
+        bytes << std::ifstream(ProgressFilePath(), std::ios::binary).rdbuf();
+        return bytes.str();
+    }
+    void Open() {
+        FForm = std::make_unique<TMainForm>();
+        MainForm = FForm.get();
+        FForm->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(FForm.get()));
+    }
+    void Close() {
+        FForm.reset();
+        MainForm = nullptr;
+    }
+    static bool WaitForLabel(const QString& text, int milliseconds = 6000) {
+        return QTest::qWaitFor([&] { return MainForm->L_Objem->text() == text; }, milliseconds);
+    }
+
+    std::unique_ptr<TMainForm> FForm;
+};
+
+TEST_F(MainFormTest, TheWindowIsLaidOutAsDesigned) {
+    Open();
+    EXPECT_EQ(FForm->windowTitle(), "Pyramona");
+    EXPECT_EQ(FForm->pos(), QPoint(232, 190));
+    EXPECT_EQ(FForm->size(), QSize(250, 75));
+    EXPECT_EQ(FForm->minimumSize(), FForm->maximumSize()) << "the window must not be resizable";
+    EXPECT_FALSE(FForm->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_FALSE(FForm->windowFlags() & Qt::WindowMinimizeButtonHint);
+
+    EXPECT_EQ(FForm->L_PopisObj->text(), "Testovaný objem:");
+    EXPECT_EQ(FForm->L_PopisObj->pos(), QPoint(40, 16));
+    EXPECT_EQ(FForm->L_Objem->text(), "0");
+    EXPECT_EQ(FForm->L_Objem->pos(), QPoint(136, 16));
+    EXPECT_EQ(FForm->Button->text(), "Spustit");
+    EXPECT_EQ(FForm->Button->geometry(), QRect(8, 48, 233, 25));
+    EXPECT_TRUE(FForm->Button->isEnabled());
+    EXPECT_TRUE(FForm->Button->hasFocus());
+    EXPECT_EQ(FForm->Timer->interval(), 2000);
+    EXPECT_FALSE(FForm->Timer->isActive());
+
+    // Every text is shown whole, and the caption stops before the count begins.
+    EXPECT_LE(FForm->L_PopisObj->geometry().right(), FForm->L_Objem->x() - 4);
+    EXPECT_EQ(FForm->L_PopisObj->width(),
+              FForm->L_PopisObj->fontMetrics().horizontalAdvance(FForm->L_PopisObj->text()));
+    EXPECT_LE(FForm->L_PopisObj->height(), 16);
+}
+
+TEST_F(MainFormTest, TheLabelShowsZeroUntilTheFirstTickAndThenTheCount) {
+    Store("[Progress]\nCount=500\n");
+    Open();
+    EXPECT_EQ(FForm->L_Objem->text(), "0");
+    EXPECT_EQ(CalcThread->FCount, 500);
+    QTest::mouseClick(FForm->Button, Qt::LeftButton);
+    EXPECT_FALSE(FForm->Button->isEnabled());
+    EXPECT_TRUE(FForm->Timer->isActive());
+    EXPECT_EQ(FForm->L_Objem->text(), "0");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return FForm->L_Objem->text() != "0"; }, 6000));
+    EXPECT_GE(FForm->L_Objem->text().toLongLong(), 500);
+    EXPECT_EQ(FForm->L_Objem->width(),
+              FForm->L_Objem->fontMetrics().horizontalAdvance(FForm->L_Objem->text()))
+        << "the count label fits its text";
+}
+
+TEST_F(MainFormTest, TheButtonStartsTheSearchOnlyOnce) {
+    Open();
+    QSignalSpy clicks(FForm->Button, &QPushButton::clicked);
+    QTest::mouseClick(FForm->Button, Qt::LeftButton);
+    QTest::mouseClick(FForm->Button, Qt::LeftButton);
+    QTest::keyClick(FForm->Button, Qt::Key_Space);
+    EXPECT_EQ(clicks.count(), 1);
+    EXPECT_FALSE(FForm->Button->isEnabled());
+}
+
+TEST_F(MainFormTest, ClosingWithoutStartingSavesTheLoadedCountAndKeepsTheFile) {
+    Store("; mine\n[Other]\nA=1\n[Progress]\nCount=500\n");
+    Open();
+    Close();
+    EXPECT_EQ(Stored(), "; mine\n[Other]\nA=1\n[Progress]\nCount=500\n");
+}
+
+TEST_F(MainFormTest, AFirstRunStartsAtTwoAndSavesWhereItGot) {
+    Open();
+    EXPECT_EQ(CalcThread->FCount, 2);
+    QTest::mouseClick(FForm->Button, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return FForm->L_Objem->text() != "0"; }, 6000));
+    EXPECT_GE(FForm->L_Objem->text().toLongLong(), 2);
+    Close();
+    EXPECT_GE(LoadCount(), 2);
+}
+
+TEST_F(MainFormTest, AnInvalidStoredCountIsReportedAndTheSearchStartsAtZero) {
+    Store("[Progress]\nCount=12abc\n");
+    TMessageBoxAnswer answer;
+    Open();
+    ASSERT_TRUE(answer.WaitFor(1));
+    EXPECT_EQ(answer.Seen()[0].title, "Pyramona");
+    EXPECT_EQ(answer.Seen()[0].text, "'12abc' is not a valid integer value.");
+    EXPECT_EQ(answer.Seen()[0].icon, QMessageBox::Critical);
+    EXPECT_TRUE(FForm->isVisible());
+    EXPECT_EQ(CalcThread->FCount, 0);
+    Close();
+    EXPECT_EQ(Stored(), "[Progress]\nCount=0\n");
+}
+
+TEST_F(MainFormTest, ASolutionIsAnnouncedWhileTheWorkerWaitsAndTheLabelKeepsIt) {
+    Store("[Progress]\nCount=1\n");
+    bool workerWaited = false;
+    TMessageBoxAnswer answer([&] { workerWaited = !CalcThread->Finished(); });
+    Open();
+    QTest::mouseClick(FForm->Button, Qt::LeftButton);
+    ASSERT_TRUE(answer.WaitFor(1));
+    EXPECT_EQ(answer.Seen()[0].title, "Pyramona");
+    EXPECT_EQ(answer.Seen()[0].text, "Máme řešení !!! :-)");
+    EXPECT_EQ(answer.Seen()[0].icon, QMessageBox::NoIcon);
+    EXPECT_TRUE(workerWaited);
+    EXPECT_TRUE(QTest::qWaitFor([] { return CalcThread->Finished(); }));
+    EXPECT_TRUE(WaitForLabel("1"));
+    Close();
+    EXPECT_EQ(LoadCount(), 1);
+    EXPECT_EQ(answer.Seen().size(), 1U);
+}
+
+TEST_F(MainFormTest, AFailedSaveIsReportedAsTheWindowGoes) {
+    fs::create_directory(ProgressFilePath());
+    Open();
+    TMessageBoxAnswer answer;
+    Close();
+    ASSERT_TRUE(answer.WaitFor(1));
+    EXPECT_EQ(answer.Seen()[0].text,
+              QString::fromStdString("Unable to write to " + ProgressFilePath().string() + "."));
+    EXPECT_EQ(answer.Seen()[0].icon, QMessageBox::Critical);
+}
+
+TEST_F(MainFormTest, ClosingWhileASolutionWaitsToBeShownNeitherHangsNorShowsIt) {
+    Store("[Progress]\nCount=1\n");
+    Open();
+    QTest::mouseClick(FForm->Button, Qt::LeftButton);
+    Close();
+    TMessageBoxAnswer answer;
+    QTest::qWait(200);
+    EXPECT_TRUE(answer.Seen().empty());
+    EXPECT_EQ(LoadCount(), 1);
+}
+
+}  // namespace
+}  // namespace pyramona

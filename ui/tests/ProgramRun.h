@@ -1,0 +1,40 @@
+#pragma once
+// One run of the real program from a fresh directory of its own, holding a copy of the
+// executable and, when given, a prepared "work.ini".
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace pyramona::testing {
+
+class TProgramRun {
+  public:
+    // Copies `executable` into a new temporary directory, with `workIni` beside it unless
+    // nothing is given, and starts it there on the xcb platform.
+    TProgramRun(const std::filesystem::path& executable, const std::optional<std::string>& workIni);
+    // Kills the program if it still runs, and removes the directory.
+    ~TProgramRun();
+    TProgramRun(const TProgramRun&) = delete;
+    TProgramRun& operator=(const TProgramRun&) = delete;
+
+    pid_t Pid() const { return FPid; }
+    std::filesystem::path WorkIni() const { return FDirectory / "work.ini"; }
+    std::string StoredText() const;
+
+    void Signal(int signal) const;
+
+    // Waits for the program to end: its exit status as waitpid gives it, or nothing when it
+    // still runs after `timeout`.
+    std::optional<int> WaitForExit(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+  private:
+    std::filesystem::path FDirectory;
+    pid_t FPid = -1;
+    bool FEnded = false;
+};
+
+}  // namespace pyramona::testing

@@ -1,0 +1,126 @@
+#include "X11Session.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <cstdlib>
+#include <thread>
+
+namespace pyramona::testing {
+namespace {
+
+std::optional<pid_t> WindowPid(Display* display, Window window) {
+    const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    std::optional<pid_t> pid;
+    if (XGetWindowProperty(display, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format,
+                           &items, &remaining, &data) == Success &&
+        data != nullptr && items == 1 && format == 32) {
+        pid = static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data));
+    }
+    if (data != nullptr) {
+        XFree(data);
+    }
+    return pid;
+}
+
+std::string WindowName(Display* display, Window window) {
+    char* name = nullptr;
+    std::string result;
+    if (XFetchName(display, window, &name) != 0 && name != nullptr) {
+        result = name;
+        XFree(name);
+    }
+    return result;
+}
+
+}  // namespace
+
+TX11Session::TX11Session() : FDisplay(XOpenDisplay(nullptr)) {}
+
+TX11Session::~TX11Session() {
+    if (FDisplay != nullptr) {
+        XCloseDisplay(FDisplay);
+    }
+}
+
+int TX11Session::ScreenWidth() const {
+    return DisplayWidth(FDisplay, DefaultScreen(FDisplay));
+}
+int TX11Session::ScreenHeight() const {
+    return DisplayHeight(FDisplay, DefaultScreen(FDisplay));
+}
+
+std::vector<TWindowInfo> TX11Session::Windows(pid_t pid, const std::string& title) const {
+    std::vector<TWindowInfo> found;
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(FDisplay, DefaultRootWindow(FDisplay), &root, &parent, &children, &count) == 0) {
+        return found;
+    }
+    for (unsigned int i = 0; i < count; ++i) {
+        XWindowAttributes attributes{};
+        if (XGetWindowAttributes(FDisplay, children[i], &attributes) != 0 &&
+            attributes.map_state == IsViewable && WindowPid(FDisplay, children[i]) == pid &&
+            WindowName(FDisplay, children[i]) == title) {
+            found.push_back(
+                {children[i], attributes.x, attributes.y, attributes.width, attributes.height});
+        }
+    }
+    if (children != nullptr) {
+        XFree(children);
+    }
+    return found;
+}
+
+std::optional<std::vector<TWindowInfo>> TX11Session::WaitForWindows(
+    pid_t pid, const std::string& title, std::size_t count,
+    std::chrono::milliseconds timeout) const {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    do {
+        std::vector<TWindowInfo> windows = Windows(pid, title);
+        if (windows.size() >= count) {
+            return windows;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return std::nullopt;
+}
+
+void TX11Session::Click(Window window, int x, int y) const {
+    int rootX = 0;
+    int rootY = 0;
+    Window child = 0;
+    XTranslateCoordinates(FDisplay, window, DefaultRootWindow(FDisplay), x, y, &rootX, &rootY,
+                          &child);
+    XTestFakeMotionEvent(FDisplay, DefaultScreen(FDisplay), rootX, rootY, CurrentTime);
+    XTestFakeButtonEvent(FDisplay, 1, True, CurrentTime);
+    XTestFakeButtonEvent(FDisplay, 1, False, CurrentTime);
+    XSync(FDisplay, False);
+}
+
+void TX11Session::RequestClose(Window window) const {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(FDisplay, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(FDisplay, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(FDisplay, window, False, NoEventMask, &event);
+    XSync(FDisplay, False);
+}
+
+bool SaveScreenshot(Window window, const std::string& file) {
+    const std::string command = "import -window " + std::to_string(window) + " '" + file + "'";
+    return std::system(command.c_str()) == 0;
+}
+
+}  // namespace pyramona::testing

@@ -1,0 +1,58 @@
+#pragma once
+// What a person does to the real program on an X display: finds its windows, clicks into
+// them, closes them as a window manager does, and looks at the screen.
+
+#include <X11/Xlib.h>
+#include <sys/types.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pyramona::testing {
+
+struct TWindowInfo {
+    Window id;
+    int x;
+    int y;
+    int width;
+    int height;
+};
+
+class TX11Session {
+  public:
+    // Opens the display named by DISPLAY; Ok() tells whether that worked.
+    TX11Session();
+    ~TX11Session();
+    TX11Session(const TX11Session&) = delete;
+    TX11Session& operator=(const TX11Session&) = delete;
+
+    bool Ok() const { return FDisplay != nullptr; }
+    int ScreenWidth() const;
+    int ScreenHeight() const;
+
+    // The visible top-level windows of process `pid` captioned `title`, oldest first.
+    std::vector<TWindowInfo> Windows(pid_t pid, const std::string& title) const;
+
+    // Waits until process `pid` shows at least `count` such windows; returns them, or nothing
+    // when they did not come within `timeout`.
+    std::optional<std::vector<TWindowInfo>> WaitForWindows(
+        pid_t pid, const std::string& title, std::size_t count,
+        std::chrono::milliseconds timeout = std::chrono::seconds(15)) const;
+
+    // A left click at (x, y) inside `window`, through the XTEST extension.
+    void Click(Window window, int x, int y) const;
+
+    // Asks `window` to close the way a window manager does: a WM_DELETE_WINDOW message.
+    void RequestClose(Window window) const;
+
+  private:
+    Display* FDisplay;
+};
+
+// Writes a PNG of `window` as it is on the screen to `file` (ImageMagick's import); returns
+// whether it worked.
+bool SaveScreenshot(Window window, const std::string& file);
+
+}  // namespace pyramona::testing
