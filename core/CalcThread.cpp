@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <limits>
 #include <thread>
 #include <utility>
 
@@ -40,15 +39,14 @@ void LowerOwnPriority() {
 }  // namespace
 
 void RunSearch(std::atomic<std::int64_t>& count, const std::atomic<bool>& stop,
-               const std::function<void()>& onSolution) {
+               const std::function<void()>& onSolution, std::int64_t last) {
     for (;;) {
         const std::int64_t value = count.load(std::memory_order_relaxed);
         if (IsSquarePyramidal(value) && IsTetrahedral(value)) {
             onSolution();
             return;
         }
-        if (stop.load(std::memory_order_relaxed) ||
-            value == std::numeric_limits<std::int64_t>::max()) {
+        if (stop.load(std::memory_order_relaxed) || value >= last) {
             return;
         }
         count.store(value + 1, std::memory_order_relaxed);

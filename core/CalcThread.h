@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 
 #include "HandOver.h"
@@ -62,9 +63,10 @@ class TCalcThread {
 };
 
 // The body of the worker: tests `count`, and while it fails either test, stop has not been
-// requested and it is below INT64_MAX, advances it by one and tests again. A count that passes
+// requested and it is below `last`, advances it by one and tests again. A count that passes
 // both tests is handed over as `onSolution` and the search ends there.
 void RunSearch(std::atomic<std::int64_t>& count, const std::atomic<bool>& stop,
-               const std::function<void()>& onSolution);
+               const std::function<void()>& onSolution,
+               std::int64_t last = std::numeric_limits<std::int64_t>::max());
 
 }  // namespace pyramona

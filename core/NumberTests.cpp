@@ -48,11 +48,16 @@ bool IsSquarePyramidal(std::int64_t candidate) {
     if (candidate > kLargestSquarePyramidal) {
         return false;
     }
+    // The terms k² = 1, 4, 9, … are formed at 64 bits, each from the one before it:
+    // (k+1)² = k² + (2k+1). That keeps the multiplication out of the loop, which then costs
+    // little more than the addition to the running sum itself.
     std::int64_t sum = 0;
-    std::int32_t k = 1;
+    std::int64_t square = 1;
+    std::int64_t nextOdd = 3;
     do {
-        sum += std::int64_t{k} * k;
-        ++k;
+        sum += square;
+        square += nextOdd;
+        nextOdd += 2;
     } while (sum < candidate);
     return sum == candidate;
 }

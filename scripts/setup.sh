@@ -7,7 +7,7 @@ packages=(
     g++ clang libclang-rt-14-dev cmake ninja-build
     libgtest-dev libgmock-dev libbenchmark-dev
     qt6-base-dev qt6-qpa-plugins
-    xvfb xauth libx11-dev libxtst-dev imagemagick
+    xvfb xauth libx11-dev libxtst-dev imagemagick xdotool
     fonts-liberation
 )
 

@@ -116,5 +116,22 @@ TEST_F(CalcThreadTest, DestroyingTheOwnersHandleReleasesAWaitingWorker) {
     EXPECT_EQ(FDialogs, 0);
 }
 
+TEST(RunSearch, TestsEveryValueUpToTheLastAndReportsASolution) {
+    const struct {
+        std::int64_t start;
+        std::int64_t last;
+        std::int64_t end;
+        int solutions;
+    } cases[] = {{2, 100, 100, 0}, {50, 50, 50, 0}, {-3, 100, 1, 1}, {1, 1, 1, 1}};
+    for (const auto& c : cases) {
+        std::atomic<std::int64_t> count{c.start};
+        const std::atomic<bool> stop{false};
+        int solutions = 0;
+        RunSearch(count, stop, [&] { ++solutions; }, c.last);
+        EXPECT_EQ(count, c.end) << "start " << c.start << ", last " << c.last;
+        EXPECT_EQ(solutions, c.solutions) << "start " << c.start << ", last " << c.last;
+    }
+}
+
 }  // namespace
 }  // namespace pyramona

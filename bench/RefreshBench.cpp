@@ -1,0 +1,72 @@
+// How late the window's two-second refresh comes while the worker searches and a second load
+// keeps the other core busy: the real main window, on the offscreen platform.
+
+#include <QApplication>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+#include "Dispatch.h"
+#include "ProgressFile.h"
+#include "uMain.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kTicks = 10;
+constexpr double kIntervalMs = 2000;
+
+double Milliseconds(Clock::duration duration) {
+    return std::chrono::duration<double, std::milli>(duration).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    pyramona::TApplication application(argc, argv);
+    pyramona::TApplication::setApplicationDisplayName(pyramona::kProgramTitle);
+    pyramona::SaveCount(1'000'000'000'000);  // far from any solution: the worker stays busy
+
+    std::atomic<bool> done{false};
+    std::thread load([&] {
+        volatile std::uint64_t spin = 0;
+        while (!done.load(std::memory_order_relaxed)) {
+            spin = spin + 1;
+        }
+    });
+
+    std::vector<double> lateness;
+    Clock::time_point started;
+    {
+        pyramona::TMainForm form;
+        pyramona::MainForm = &form;
+        form.show();
+        QObject::connect(form.Timer, &QTimer::timeout, [&] {
+            const double expected = kIntervalMs * static_cast<double>(lateness.size() + 1);
+            lateness.push_back(Milliseconds(Clock::now() - started) - expected);
+            if (lateness.size() == kTicks) {
+                QApplication::quit();
+            }
+        });
+        started = Clock::now();
+        form.Button->click();
+        QApplication::exec();
+        pyramona::MainForm = nullptr;
+    }
+    done = true;
+    load.join();
+
+    std::vector<double> sorted = lateness;
+    std::sort(sorted.begin(), sorted.end());
+    std::printf("refresh lateness over %d ticks of %.0f ms (worker searching, other core busy):\n",
+                kTicks, kIntervalMs);
+    std::printf("  median %.2f ms, min %.2f ms, max %.2f ms\n", sorted[sorted.size() / 2],
+                sorted.front(), sorted.back());
+    return 0;
+}

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Sets up, builds (-O2, for any x86-64) and runs the benchmarks: the search loop against the
+# machine's own limit, the cost of the tetrahedral test, the worker's overhead, and the window's
+# start-up time, memory and refresh. Takes about three minutes. Not part of the tests.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+
+cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPYRAMONA_UI=ON \
+    -DPYRAMONA_TESTS=OFF -DPYRAMONA_BENCHMARKS=ON >/dev/null
+if ! cmake --build build/bench >build/bench.log 2>&1; then
+    cat build/bench.log
+    exit 1
+fi
+
+echo "processor: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | xargs)"
+build/bench/bench/search_bench --benchmark_repetitions=5 \
+    --benchmark_report_aggregates_only=true --benchmark_counters_tabular=true
+XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)} build/bench/bench/refresh_bench 2>/dev/null
+xvfb-run -a -s "-noreset -screen 0 800x600x24" bench/window.sh build/bench/ui/pyramona
