@@ -127,7 +127,8 @@ TEST(RunSearch, TestsEveryValueUpToTheLastAndReportsASolution) {
         std::atomic<std::int64_t> count{c.start};
         const std::atomic<bool> stop{false};
         int solutions = 0;
-        RunSearch(count, stop, [&] { ++solutions; }, c.last);
+        RunSearch(
+            count, stop, [&] { ++solutions; }, c.last);
         EXPECT_EQ(count, c.end) << "start " << c.start << ", last " << c.last;
         EXPECT_EQ(solutions, c.solutions) << "start " << c.start << ", last " << c.last;
     }

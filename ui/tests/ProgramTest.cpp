@@ -22,9 +22,7 @@ using testing::TX11Session;
 
 class ProgramTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        ASSERT_TRUE(FX.Ok()) << "no X display to run the program on";
-    }
+    void SetUp() override { ASSERT_TRUE(FX.Ok()) << "no X display to run the program on"; }
 
     static std::filesystem::path Executable() { return std::getenv("PYRAMONA_EXECUTABLE"); }
 
