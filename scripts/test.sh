@@ -14,10 +14,10 @@ export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 export QT_QPA_PLATFORM=offscreen
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
 
-# build_and_test NAME LABEL CMAKE-ARGS...: configures and builds build/NAME, then runs its tests
-# (only those labelled LABEL, when given).
+# build_and_test NAME TESTS CMAKE-ARGS...: configures and builds build/NAME, then runs its tests
+# (only those whose names match the regular expression TESTS, when given).
 build_and_test() {
-    local name=$1 label=$2
+    local name=$1 tests=$2
     shift 2
     echo "== $name"
     cmake -S . -B "build/$name" -G Ninja -Wno-dev "$@" >/dev/null
@@ -26,7 +26,7 @@ build_and_test() {
         return 1
     fi
     grep -A3 'warning:' "build/$name.log" || true
-    ctest --test-dir "build/$name" --output-on-failure -j "$(nproc)" ${label:+-L "$label"}
+    ctest --test-dir "build/$name" --output-on-failure -j "$(nproc)" ${tests:+-R "$tests"}
 }
 
 sanitize="-fno-omit-frame-pointer -fno-sanitize-recover=all"
@@ -35,5 +35,5 @@ build_and_test asan "" -DCMAKE_BUILD_TYPE=Debug -DPYRAMONA_UI=ON \
     "-DCMAKE_CXX_FLAGS=-fsanitize=address,undefined $sanitize"
 build_and_test tsan "" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPYRAMONA_UI=OFF \
     "-DCMAKE_CXX_FLAGS=-fsanitize=thread $sanitize"
-build_and_test fuzz fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPYRAMONA_UI=OFF \
+build_and_test fuzz "^Fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPYRAMONA_UI=OFF \
     -DCMAKE_CXX_COMPILER=clang++ -DPYRAMONA_FUZZ=ON -DFUZZ_SECONDS=30

@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QString>
 #include <exception>
+#include <stdexcept>
 #include <utility>
 
 namespace pyramona {

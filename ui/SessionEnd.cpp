@@ -12,6 +12,7 @@ namespace {
 
 // The signal handler's end of the socket pair; the other end is watched by the event loop.
 int gSignalWriteEnd = -1;
+bool gSessionEnded = false;
 
 void OnSessionSignal(int) {
     const char byte = 1;
@@ -30,6 +31,7 @@ void QuitOnSessionEnd() {
         new QSocketNotifier(ends[1], QSocketNotifier::Read, QCoreApplication::instance());
     QObject::connect(notifier, &QSocketNotifier::activated, notifier, [notifier] {
         notifier->setEnabled(false);
+        gSessionEnded = true;
         QCoreApplication::exit(0);
     });
 
@@ -41,6 +43,10 @@ void QuitOnSessionEnd() {
     for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
         ::sigaction(signal, &action, nullptr);
     }
+}
+
+bool SessionEnded() {
+    return gSessionEnded;
 }
 
 }  // namespace pyramona

@@ -9,4 +9,9 @@ namespace pyramona {
 // application object exists and before any other thread starts.
 void QuitOnSessionEnd();
 
+// True once such a signal has been taken up by an event loop. A signal that ends a modal box
+// shown before the main event loop runs would otherwise be lost, so the entry checks this
+// before it starts that loop.
+bool SessionEnded();
+
 }  // namespace pyramona

@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
     auto mainForm = std::make_unique<pyramona::TMainForm>();
     pyramona::MainForm = mainForm.get();
     mainForm->show();
-    const int result = pyramona::TApplication::exec();
+    const int result = pyramona::SessionEnded() ? 0 : pyramona::TApplication::exec();
 
     mainForm.reset();
     pyramona::MainForm = nullptr;

@@ -100,6 +100,28 @@ TEST_F(ProgramTest, ASolutionIsShownCentredAndASignalStillEndsTheProgram) {
     EXPECT_EQ(StoredCount(run), 1);
 }
 
+TEST_F(ProgramTest, AnInvalidStoredCountIsReportedBeforeTheWindowOpens) {
+    TProgramRun run(Executable(), "[Progress]\nCount=12abc\n");
+    const auto box = FX.WaitForWindows(run.Pid(), "Pyramona", 1);
+    ASSERT_TRUE(box) << "the error box did not appear";
+    EXPECT_NE(box->front().width, 250) << "the error box comes before the main window";
+    FX.RequestClose(box->front().id);
+
+    const TWindowInfo window = MainWindow(run);
+    EXPECT_EQ(window.width, 250);
+    FX.RequestClose(window.id);
+    ExpectCleanExit(run);
+    EXPECT_EQ(run.StoredText(), "[Progress]\nCount=0\n");
+}
+
+TEST_F(ProgramTest, ASignalWhileTheStartUpErrorBoxIsUpStillEndsTheProgram) {
+    TProgramRun run(Executable(), "[Progress]\nCount=12abc\n");
+    ASSERT_TRUE(FX.WaitForWindows(run.Pid(), "Pyramona", 1));
+    run.Signal(SIGTERM);
+    ExpectCleanExit(run);
+    EXPECT_EQ(run.StoredText(), "[Progress]\nCount=0\n");
+}
+
 TEST_F(ProgramTest, WithoutAStoredCountTheFirstRunCreatesTheFile) {
     TProgramRun run(Executable(), std::nullopt);
     FX.RequestClose(MainWindow(run).id);
