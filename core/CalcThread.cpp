@@ -61,7 +61,7 @@ TCalcThread::TCalcThread(THandOver::TPost post, std::function<void()> showDialog
 
 TCalcThread::~TCalcThread() {
     Terminate();
-    ReleaseHandOver();
+    FState->FHandOver->Release();
 }
 
 void TCalcThread::SetPriority(TThreadPriority priority) {
@@ -89,10 +89,6 @@ void TCalcThread::Terminate() {
 
 bool TCalcThread::Finished() const {
     return FState->FFinished.load(std::memory_order_acquire);
-}
-
-void TCalcThread::ReleaseHandOver() {
-    FState->FHandOver->Release();
 }
 
 }  // namespace pyramona

@@ -29,8 +29,9 @@ class TCalcThread {
     // thread and waits until it has run there (see THandOver).
     TCalcThread(THandOver::TPost post, std::function<void()> showDialog);
 
-    // Requests the stop and releases a pending hand-over; never waits for the body. A body
-    // still running ends by itself and then releases everything it used.
+    // Requests the stop, releases a pending hand-over and refuses later ones (so that an owner
+    // that no longer runs its event loop never leaves the body waiting); never waits for the
+    // body. A body still running ends by itself and then releases everything it used.
     ~TCalcThread();
 
     TCalcThread(const TCalcThread&) = delete;
@@ -53,10 +54,6 @@ class TCalcThread {
 
     // True once the body has ended.
     [[nodiscard]] bool Finished() const;
-
-    // Releases a pending hand-over and refuses later ones, so that an owner that stops
-    // running its event loop never leaves the body waiting.
-    void ReleaseHandOver();
 
   private:
     bool FStarted = false;

@@ -68,6 +68,50 @@ void TProgramRun::Signal(int signal) const {
     ::kill(FPid, signal);
 }
 
+namespace {
+
+// The nice value of a thread, from /proc/PID/task/TID/stat; nothing when it is gone.
+std::optional<int> NiceValue(const fs::path& task) {
+    std::ifstream file(task / "stat");
+    std::string line;
+    if (!std::getline(file, line) || line.rfind(')') == std::string::npos) {
+        return std::nullopt;
+    }
+    // After the name in parentheses come the fields from the state on; nice is the 17th.
+    std::istringstream fields(line.substr(line.rfind(')') + 1));
+    std::string field;
+    for (int i = 0; i < 17; ++i) {
+        fields >> field;
+    }
+    return fields ? std::optional(std::stoi(field)) : std::nullopt;
+}
+
+}  // namespace
+
+bool TProgramRun::SearchRunning() const {
+    const fs::path tasks = fs::path("/proc") / std::to_string(FPid) / "task";
+    const std::optional<int> mainNice = NiceValue(tasks / std::to_string(FPid));
+    std::error_code error;
+    for (const auto& task : fs::directory_iterator(tasks, error)) {
+        const std::optional<int> nice = NiceValue(task.path());
+        if (mainNice && nice && *nice > *mainNice) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TProgramRun::WaitForSearch(std::chrono::milliseconds timeout) const {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!SearchRunning()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
 std::optional<int> TProgramRun::WaitForExit(std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {

@@ -27,6 +27,13 @@ class TProgramRun {
 
     void Signal(int signal) const;
 
+    // True while the search runs: the program then has a thread whose nice value is above
+    // that of its main thread.
+    bool SearchRunning() const;
+
+    // Waits until the search runs; false when it did not start within `timeout`.
+    bool WaitForSearch(std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+
     // Waits for the program to end: its exit status as waitpid gives it, or nothing when it
     // still runs after `timeout`.
     std::optional<int> WaitForExit(std::chrono::milliseconds timeout = std::chrono::seconds(10));

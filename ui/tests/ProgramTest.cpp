@@ -26,14 +26,19 @@ class ProgramTest : public ::testing::Test {
 
     static std::filesystem::path Executable() { return std::getenv("PYRAMONA_EXECUTABLE"); }
 
-    // The main window of a run, once it is shown.
+    // The main window of a run, once it is shown: its one window of the main window's size.
     TWindowInfo MainWindow(const TProgramRun& run) {
-        const auto windows = FX.WaitForWindows(run.Pid(), "Pyramona", 1);
-        if (!windows) {
-            ADD_FAILURE() << "the window did not appear";
-            return {};
-        }
-        return windows->front();
+        const auto deadline = std::chrono::steady_clock::now() + 15s;
+        do {
+            for (const TWindowInfo& window : FX.Windows(run.Pid(), "Pyramona")) {
+                if (window.width == 250 && window.height == 75) {
+                    return window;
+                }
+            }
+            std::this_thread::sleep_for(20ms);
+        } while (std::chrono::steady_clock::now() < deadline);
+        ADD_FAILURE() << "the window did not appear";
+        return {};
     }
     void PressStart(const TWindowInfo& window) { FX.Click(window.id, 8 + 233 / 2, 48 + 25 / 2); }
 
@@ -60,6 +65,7 @@ TEST_F(ProgramTest, SearchesAfterTheClickAndSavesOnCloseKeepingTheRestOfTheFile)
     EXPECT_EQ(window.height, 75);
 
     PressStart(window);
+    ASSERT_TRUE(run.WaitForSearch()) << "the search did not start at lower priority";
     std::this_thread::sleep_for(2500ms);  // past the first refresh, for the screenshot
     if (const char* screenshot = std::getenv("PYRAMONA_SCREENSHOT")) {
         EXPECT_TRUE(testing::SaveScreenshot(window.id, screenshot));
@@ -78,6 +84,7 @@ TEST_F(ProgramTest, ASessionEndSignalWhileSearchingSavesTheCount) {
         SCOPED_TRACE(strsignal(signal));
         TProgramRun run(Executable(), "[Progress]\nCount=1000\n");
         PressStart(MainWindow(run));
+        ASSERT_TRUE(run.WaitForSearch());
         std::this_thread::sleep_for(300ms);
         run.Signal(signal);
         ExpectCleanExit(run);
@@ -107,9 +114,7 @@ TEST_F(ProgramTest, AnInvalidStoredCountIsReportedBeforeTheWindowOpens) {
     EXPECT_NE(box->front().width, 250) << "the error box comes before the main window";
     FX.RequestClose(box->front().id);
 
-    const TWindowInfo window = MainWindow(run);
-    EXPECT_EQ(window.width, 250);
-    FX.RequestClose(window.id);
+    FX.RequestClose(MainWindow(run).id);
     ExpectCleanExit(run);
     EXPECT_EQ(run.StoredText(), "[Progress]\nCount=0\n");
 }
