@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Sets up, builds and starts Pyramona. The program keeps its progress in "work.ini" beside
-# the executable, build/release/ui/work.ini, so each start resumes where the last one ended.
+# Sets up, builds (-O2, as the benchmarks measure it) and starts Pyramona. The program keeps
+# its progress in "work.ini" beside the executable, build/release/ui/work.ini, so each start
+# resumes where the last one ended.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DPYRAMONA_UI=ON \
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPYRAMONA_UI=ON \
     -DPYRAMONA_TESTS=OFF >/dev/null
 if ! cmake --build build/release --target pyramona >build/release.log 2>&1; then
     cat build/release.log
