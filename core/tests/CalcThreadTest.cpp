@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "OwnerThread.h"
+#include "WaitUntil.h"
 
 namespace pyramona {
 namespace {

@@ -8,7 +8,6 @@
 #include <functional>
 #include <mutex>
 #include <optional>
-#include <thread>
 
 #include "HandOver.h"
 
@@ -45,18 +44,5 @@ class TOwnerQueue {
     std::condition_variable FChanged;
     std::deque<std::function<void()>> FPosted;
 };
-
-// Polls `condition` until it holds or `timeout` has passed; returns whether it held.
-template <typename Condition>
-bool WaitUntil(Condition condition, std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
 
 }  // namespace pyramona::testing

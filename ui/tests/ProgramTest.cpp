@@ -10,6 +10,7 @@
 #include "IniText.h"
 #include "IntegerText.h"
 #include "ProgramRun.h"
+#include "WaitUntil.h"
 #include "X11Session.h"
 
 namespace pyramona {
@@ -28,17 +29,18 @@ class ProgramTest : public ::testing::Test {
 
     // The main window of a run, once it is shown: its one window of the main window's size.
     TWindowInfo MainWindow(const TProgramRun& run) {
-        const auto deadline = std::chrono::steady_clock::now() + 15s;
-        do {
+        TWindowInfo main{};
+        const bool shown = testing::WaitUntil([&] {
             for (const TWindowInfo& window : FX.Windows(run.Pid(), "Pyramona")) {
                 if (window.width == 250 && window.height == 75) {
-                    return window;
+                    main = window;
+                    return true;
                 }
             }
-            std::this_thread::sleep_for(20ms);
-        } while (std::chrono::steady_clock::now() < deadline);
-        ADD_FAILURE() << "the window did not appear";
-        return {};
+            return false;
+        });
+        EXPECT_TRUE(shown) << "the window did not appear";
+        return main;
     }
     void PressStart(const TWindowInfo& window) { FX.Click(window.id, 8 + 233 / 2, 48 + 25 / 2); }
 

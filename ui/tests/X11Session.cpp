@@ -5,7 +5,7 @@
 #include <X11/extensions/XTest.h>
 
 #include <cstdlib>
-#include <thread>
+#include "WaitUntil.h"
 
 namespace pyramona::testing {
 namespace {
@@ -83,15 +83,11 @@ std::vector<TWindowInfo> TX11Session::Windows(pid_t pid, const std::string& titl
 std::optional<std::vector<TWindowInfo>> TX11Session::WaitForWindows(
     pid_t pid, const std::string& title, std::size_t count,
     std::chrono::milliseconds timeout) const {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    do {
-        std::vector<TWindowInfo> windows = Windows(pid, title);
-        if (windows.size() >= count) {
-            return windows;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    } while (std::chrono::steady_clock::now() < deadline);
-    return std::nullopt;
+    std::vector<TWindowInfo> windows;
+    if (!WaitUntil([&] { return (windows = Windows(pid, title)).size() >= count; }, timeout)) {
+        return std::nullopt;
+    }
+    return windows;
 }
 
 void TX11Session::Click(Window window, int x, int y) const {
