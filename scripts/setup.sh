@@ -7,7 +7,7 @@ packages=(
     g++ clang libclang-rt-14-dev cmake ninja-build
     libgtest-dev libgmock-dev libbenchmark-dev
     qt6-base-dev qt6-qpa-plugins
-    xvfb xauth libx11-dev libxtst-dev imagemagick xdotool
+    xvfb xauth libx11-dev libxtst-dev imagemagick xdotool time
     fonts-liberation
 )
 
@@ -30,7 +30,7 @@ fi
 echo "setup: installing ${missing[*]}"
 if ! { "${as_root[@]}" apt-get update -qq &&
        "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
-           apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null; }; then
+           apt-get install -y -qq "${missing[@]}" >/dev/null; }; then
     echo "setup: could not install ${missing[*]} with apt-get" >&2
     exit 1
 fi
