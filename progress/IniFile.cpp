@@ -37,11 +37,10 @@ class TFileDescriptor {
     int FFd;
 };
 
-// The existing file's bytes and mode; nothing when there is no file; throws for a file that
-// exists but cannot be read, or is no regular file, since its contents could not be kept.
+// The bytes and permission bits of an existing file.
 struct TExisting {
     std::string bytes;
-    mode_t mode;
+    mode_t mode = 0;
 };
 
 bool ReadAll(int fd, std::string& bytes) {
@@ -76,6 +75,8 @@ bool WriteAll(int fd, std::string_view bytes, off_t offset) {
 
 enum class TReadResult { Missing, Read, Failed };
 
+// Reads the whole of `file`. Failed for a file that exists but cannot be read or is no
+// regular file: its contents could not be kept by a save.
 TReadResult ReadExisting(const std::filesystem::path& file, TExisting& existing) {
     TFileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd.Valid()) {

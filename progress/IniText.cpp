@@ -83,10 +83,11 @@ std::string_view Slice(std::string_view text, TSpan span) {
     return text.substr(span.first, span.last - span.first);
 }
 
-// Where the first section named `section` is, and its first line named `key`, in line indices.
+// The first section named `section` (its header's line index), the value of its first key
+// named `key`, and the line after which a missing key would go.
 struct TPlace {
     std::optional<std::size_t> header;
-    std::optional<std::size_t> key;
+    std::optional<TSpan> value;
     std::size_t lastKeyOrHeader = 0;
 };
 
@@ -106,7 +107,7 @@ TPlace Locate(std::string_view text, const std::vector<TLine>& lines, std::strin
         } else if (parsed.kind == TKind::Key && place.header) {
             place.lastKeyOrHeader = i;
             if (SameName(Slice(text, parsed.name), key)) {
-                place.key = i;
+                place.value = parsed.value;
                 break;
             }
         }
@@ -137,10 +138,10 @@ std::optional<std::string> FindIniValue(std::string_view text, std::string_view 
                                         std::string_view key) {
     const std::vector<TLine> lines = SplitLines(text);
     const TPlace place = Locate(text, lines, section, key);
-    if (!place.key) {
+    if (!place.value) {
         return std::nullopt;
     }
-    return std::string(Unquote(Slice(text, Parse(text, lines[*place.key]).value)));
+    return std::string(Unquote(Slice(text, *place.value)));
 }
 
 std::string WithIniValue(std::string_view text, std::string_view section, std::string_view key,
@@ -151,10 +152,11 @@ std::string WithIniValue(std::string_view text, std::string_view section, std::s
     std::string result;
     result.reserve(text.size() + section.size() + key.size() + value.size() + 8);
 
-    if (place.key) {
-        const TSpan old = Parse(text, lines[*place.key]).value;
+    if (place.value) {
         // A key with an empty value: the new one goes right after the "=".
-        result.append(text.substr(0, old.first)).append(value).append(text.substr(old.last));
+        result.append(text.substr(0, place.value->first))
+            .append(value)
+            .append(text.substr(place.value->last));
         return result;
     }
 

@@ -41,9 +41,10 @@ TMainForm::TMainForm()
     move(232, 190);
     setFixedSize(250, 75);
 
-    L_PopisObj->setGeometry(40, 16, 84, 13);
+    // Both labels size themselves to their text.
+    L_PopisObj->move(40, 16);
     L_PopisObj->adjustSize();
-    L_Objem->setGeometry(136, 16, 6, 13);
+    L_Objem->move(136, 16);
     L_Objem->adjustSize();
     Button->setGeometry(8, 48, 233, 25);
     Button->setFocus();
