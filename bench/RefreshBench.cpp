@@ -1,5 +1,6 @@
-// How late the window's two-second refresh comes while the worker searches and a second load
-// keeps the other core busy: the real main window, on the offscreen platform.
+// How late the window's two-second refresh comes while the worker searches: the real main
+// window, on the offscreen platform. Once with a second load keeping the other core busy, and
+// once with the window, the search and an ordinary busy program all on one core.
 
 #include <QApplication>
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "BusyLoad.h"
 #include "Dispatch.h"
 #include "ProgressFile.h"
 #include "uMain.h"
@@ -23,24 +25,8 @@ double Milliseconds(Clock::duration duration) {
     return std::chrono::duration<double, std::milli>(duration).count();
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    pyramona::TApplication application(argc, argv);
-    pyramona::TApplication::setApplicationDisplayName(pyramona::kProgramTitle);
-    pyramona::SaveCount(1'000'000'000'000);  // far from any solution: the worker stays busy
-
-    std::atomic<bool> done{false};
-    std::thread load([&] {
-        volatile std::uint64_t spin = 0;
-        while (!done.load(std::memory_order_relaxed)) {
-            spin = spin + 1;
-        }
-    });
-
+// Opens the window, starts the search and prints how late each of kTicks refreshes came.
+void MeasureLateness(const char* setting) {
     std::vector<double> lateness;
     Clock::time_point started;
     {
@@ -59,14 +45,40 @@ int main(int argc, char** argv) {
         QApplication::exec();
         pyramona::MainForm = nullptr;
     }
-    done = true;
-    load.join();
+    std::sort(lateness.begin(), lateness.end());
+    std::printf("refresh lateness over %d ticks of %.0f ms (%s):\n", kTicks, kIntervalMs, setting);
+    std::printf("  median %.2f ms, min %.2f ms, max %.2f ms\n", lateness[lateness.size() / 2],
+                lateness.front(), lateness.back());
+}
 
-    std::vector<double> sorted = lateness;
-    std::sort(sorted.begin(), sorted.end());
-    std::printf("refresh lateness over %d ticks of %.0f ms (worker searching, other core busy):\n",
-                kTicks, kIntervalMs);
-    std::printf("  median %.2f ms, min %.2f ms, max %.2f ms\n", sorted[sorted.size() / 2],
-                sorted.front(), sorted.back());
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    pyramona::TApplication application(argc, argv);
+    pyramona::TApplication::setApplicationDisplayName(pyramona::kProgramTitle);
+    pyramona::SaveCount(1'000'000'000'000);  // far from any solution: the worker stays busy
+
+    {
+        std::atomic<bool> done{false};
+        std::thread load([&] {
+            volatile std::uint64_t spin = 0;
+            while (!done.load(std::memory_order_relaxed)) {
+                spin = spin + 1;
+            }
+        });
+        MeasureLateness("worker searching, other core busy");
+        done = true;
+        load.join();
+    }
+
+    if (!pyramona::bench::PinToFirstCore()) {
+        std::printf("cannot keep the window on one core\n");
+        return 1;
+    }
+    const pyramona::bench::TBusyProgram busy;
+    MeasureLateness("window, worker and a busy program on one core");
     return 0;
 }

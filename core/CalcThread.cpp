@@ -1,9 +1,8 @@
 #include "CalcThread.h"
 
-#include <sys/resource.h>
-#include <unistd.h>
+#include <pthread.h>
+#include <sched.h>
 
-#include <cerrno>
 #include <thread>
 #include <utility>
 
@@ -27,13 +26,13 @@ struct TCalcThread::TState {
 
 namespace {
 
-// Linux keeps a nice value per thread; this lowers only the calling thread.
+// Puts the calling thread, and only it, under the idle scheduling policy: it then runs only
+// when no ordinary thread wants the processor, the way a thread one step below normal does
+// under strict priority scheduling. A nice value, even the highest, still takes a fair share
+// from a busy program beside it. Where the policy cannot be set, the thread runs on as it was.
 void LowerOwnPriority() {
-    errno = 0;
-    const int processNice = getpriority(PRIO_PROCESS, static_cast<id_t>(getpid()));
-    if (errno == 0) {
-        setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), processNice + 1);
-    }
+    const sched_param parameters{};
+    pthread_setschedparam(pthread_self(), SCHED_IDLE, &parameters);
 }
 
 }  // namespace

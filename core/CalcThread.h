@@ -15,7 +15,7 @@ namespace pyramona {
 
 enum class TThreadPriority {
     Normal,  // the priority of the thread that starts the worker
-    Lower,   // one step below the process's: a nice value one higher
+    Lower,   // below every ordinary thread: the idle scheduling policy (SCHED_IDLE)
 };
 
 class TCalcThread {

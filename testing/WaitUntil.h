@@ -4,7 +4,7 @@
 #include <chrono>
 #include <thread>
 
-namespace pyramona::testing {
+namespace pyramona::test_support {
 
 // Polls `condition` every few milliseconds until it holds or `timeout` has passed; returns
 // whether it held.
@@ -20,4 +20,4 @@ bool WaitUntil(Condition condition, std::chrono::milliseconds timeout = std::chr
     return true;
 }
 
-}  // namespace pyramona::testing
+}  // namespace pyramona::test_support

@@ -1,8 +1,7 @@
 #include "CalcThread.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <unistd.h>
+#include <sched.h>
 
 #include <atomic>
 #include <cstdint>
@@ -16,8 +15,8 @@ namespace pyramona {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::TOwnerQueue;
-using testing::WaitUntil;
+using test_support::TOwnerQueue;
+using test_support::WaitUntil;
 
 constexpr std::int64_t kInt64Max = std::numeric_limits<std::int64_t>::max();
 
@@ -84,20 +83,16 @@ TEST_F(CalcThreadTest, AtTheTopOfTheRangeTheSearchEndsWithoutOverflow) {
     }
 }
 
-TEST_F(CalcThreadTest, LowerPriorityIsOneNiceStepAboveTheProcess) {
-    errno = 0;
-    const int processNice = getpriority(PRIO_PROCESS, static_cast<id_t>(getpid()));
-    ASSERT_EQ(errno, 0);
-    std::atomic<int> workerNice{-100};
+TEST_F(CalcThreadTest, LowerPriorityPutsOnlyTheWorkerUnderTheIdlePolicy) {
+    const int ownerPolicy = sched_getscheduler(0);
+    std::atomic<int> workerPolicy{-100};
     FThread = std::make_unique<TCalcThread>(
-        [&](std::function<void()>) {
-            workerNice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
-        },
-        [] {});
+        [&](std::function<void()>) { workerPolicy = sched_getscheduler(0); }, [] {});
     FThread->SetPriority(TThreadPriority::Lower);
     StartAt(1);
-    ASSERT_TRUE(WaitUntil([&] { return workerNice != -100; }));
-    EXPECT_EQ(workerNice, std::min(processNice + 1, 19));
+    ASSERT_TRUE(WaitUntil([&] { return workerPolicy != -100; }));
+    EXPECT_EQ(workerPolicy, SCHED_IDLE);
+    EXPECT_EQ(sched_getscheduler(0), ownerPolicy) << "the owner's thread keeps its policy";
     FThread.reset();
 }
 

@@ -12,7 +12,7 @@ namespace pyramona {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::TOwnerQueue;
+using test_support::TOwnerQueue;
 
 TEST(HandOver, RunsTheFunctionOnTheOwnersThreadAndWaitsForIt) {
     TOwnerQueue owner;

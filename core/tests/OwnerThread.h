@@ -11,7 +11,7 @@
 
 #include "HandOver.h"
 
-namespace pyramona::testing {
+namespace pyramona::test_support {
 
 class TOwnerQueue {
   public:
@@ -45,4 +45,4 @@ class TOwnerQueue {
     std::deque<std::function<void()>> FPosted;
 };
 
-}  // namespace pyramona::testing
+}  // namespace pyramona::test_support

@@ -31,7 +31,7 @@ TEST(ErrorBoxText, AppendsAPeriodWhenTheLastCharacterSortsAfterIt) {
 }
 
 TEST(Dispatch, AFailureEscapingAHandlerIsShownAndTheProgramGoesOn) {
-    testing::TMessageBoxAnswer answer;
+    test_support::TMessageBoxAnswer answer;
     bool after = false;
     Dispatch([] { throw std::runtime_error("Something failed"); });
     after = true;

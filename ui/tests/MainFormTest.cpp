@@ -16,7 +16,7 @@ namespace pyramona {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::TMessageBoxAnswer;
+using test_support::TMessageBoxAnswer;
 
 // Each test starts with the "work.ini" it writes beside the test executable, or none.
 class MainFormTest : public ::testing::Test {

@@ -10,7 +10,7 @@
 #include <functional>
 #include <vector>
 
-namespace pyramona::testing {
+namespace pyramona::test_support {
 
 struct TSeenBox {
     QString title;
@@ -53,4 +53,4 @@ class TMessageBoxAnswer {
     std::vector<TSeenBox> FSeen;
 };
 
-}  // namespace pyramona::testing
+}  // namespace pyramona::test_support

@@ -1,5 +1,6 @@
 #include "ProgramRun.h"
 
+#include <sched.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,7 +16,7 @@
 
 extern char** environ;
 
-namespace pyramona::testing {
+namespace pyramona::test_support {
 
 namespace fs = std::filesystem;
 
@@ -71,17 +72,17 @@ void TProgramRun::Signal(int signal) const {
 
 namespace {
 
-// The nice value of a thread, from /proc/PID/task/TID/stat; nothing when it is gone.
-std::optional<int> NiceValue(const fs::path& task) {
+// The scheduling policy of a thread, from /proc/PID/task/TID/stat; nothing when it is gone.
+std::optional<int> SchedulingPolicy(const fs::path& task) {
     std::ifstream file(task / "stat");
     std::string line;
     if (!std::getline(file, line) || line.rfind(')') == std::string::npos) {
         return std::nullopt;
     }
-    // After the name in parentheses come the fields from the state on; nice is the 17th.
+    // After the name in parentheses come the fields from the state on; the policy is the 39th.
     std::istringstream fields(line.substr(line.rfind(')') + 1));
     std::string field;
-    for (int i = 0; i < 17; ++i) {
+    for (int i = 0; i < 39; ++i) {
         fields >> field;
     }
     return fields ? std::optional(std::stoi(field)) : std::nullopt;
@@ -91,11 +92,9 @@ std::optional<int> NiceValue(const fs::path& task) {
 
 bool TProgramRun::SearchRunning() const {
     const fs::path tasks = fs::path("/proc") / std::to_string(FPid) / "task";
-    const std::optional<int> mainNice = NiceValue(tasks / std::to_string(FPid));
     std::error_code error;
     for (const auto& task : fs::directory_iterator(tasks, error)) {
-        const std::optional<int> nice = NiceValue(task.path());
-        if (mainNice && nice && *nice > *mainNice) {
+        if (SchedulingPolicy(task.path()) == SCHED_IDLE) {
             return true;
         }
     }
@@ -112,4 +111,4 @@ std::optional<int> TProgramRun::WaitForExit(std::chrono::milliseconds timeout) {
     return FEnded ? std::optional(status) : std::nullopt;
 }
 
-}  // namespace pyramona::testing
+}  // namespace pyramona::test_support

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-namespace pyramona::testing {
+namespace pyramona::test_support {
 
 class TProgramRun {
   public:
@@ -27,8 +27,7 @@ class TProgramRun {
 
     void Signal(int signal) const;
 
-    // True while the search runs: the program then has a thread whose nice value is above
-    // that of its main thread.
+    // True while the search runs: the program then has a thread under the idle policy.
     bool SearchRunning() const;
 
     // Waits until the search runs; false when it did not start within `timeout`.
@@ -44,4 +43,4 @@ class TProgramRun {
     bool FEnded = false;
 };
 
-}  // namespace pyramona::testing
+}  // namespace pyramona::test_support

@@ -17,9 +17,9 @@ namespace pyramona {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::TProgramRun;
-using testing::TWindowInfo;
-using testing::TX11Session;
+using test_support::TProgramRun;
+using test_support::TWindowInfo;
+using test_support::TX11Session;
 
 class ProgramTest : public ::testing::Test {
   protected:
@@ -30,7 +30,7 @@ class ProgramTest : public ::testing::Test {
     // The main window of a run, once it is shown: its one window of the main window's size.
     TWindowInfo MainWindow(const TProgramRun& run) {
         TWindowInfo main{};
-        const bool shown = testing::WaitUntil([&] {
+        const bool shown = test_support::WaitUntil([&] {
             for (const TWindowInfo& window : FX.Windows(run.Pid(), "Pyramona")) {
                 if (window.width == 250 && window.height == 75) {
                     main = window;
@@ -70,7 +70,7 @@ TEST_F(ProgramTest, SearchesAfterTheClickAndSavesOnCloseKeepingTheRestOfTheFile)
     ASSERT_TRUE(run.WaitForSearch()) << "the search did not start at lower priority";
     std::this_thread::sleep_for(2500ms);  // past the first refresh, for the screenshot
     if (const char* screenshot = std::getenv("PYRAMONA_SCREENSHOT")) {
-        EXPECT_TRUE(testing::SaveScreenshot(window.id, screenshot));
+        EXPECT_TRUE(test_support::SaveScreenshot(window.id, screenshot));
     }
     FX.RequestClose(window.id);
     ExpectCleanExit(run);

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include "WaitUntil.h"
 
-namespace pyramona::testing {
+namespace pyramona::test_support {
 namespace {
 
 std::optional<pid_t> WindowPid(Display* display, Window window) {
@@ -119,4 +119,4 @@ bool SaveScreenshot(Window window, const std::string& file) {
     return std::system(command.c_str()) == 0;
 }
 
-}  // namespace pyramona::testing
+}  // namespace pyramona::test_support

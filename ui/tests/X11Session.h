@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace pyramona::testing {
+namespace pyramona::test_support {
 
 struct TWindowInfo {
     Window id;
@@ -55,4 +55,4 @@ class TX11Session {
 // whether it worked.
 bool SaveScreenshot(Window window, const std::string& file);
 
-}  // namespace pyramona::testing
+}  // namespace pyramona::test_support
