@@ -55,7 +55,7 @@ void RunSearch(std::atomic<std::int64_t>& count, const std::atomic<bool>& stop,
 TCalcThread::TCalcThread(THandOver::TPost post, std::function<void()> showDialog)
     : FState(std::make_shared<TState>()), FCount(FState->FCount) {
     FState->FShowDialog = std::move(showDialog);
-    FState->FHandOver = std::make_shared<THandOver>(std::move(post));
+    FState->FHandOver = THandOver::Make(std::move(post));
 }
 
 TCalcThread::~TCalcThread() {

@@ -4,7 +4,11 @@
 
 namespace pyramona {
 
-THandOver::THandOver(TPost post) : FPost(std::move(post)) {}
+std::shared_ptr<THandOver> THandOver::Make(TPost post) {
+    return std::make_shared<THandOver>(TMakeKey(), std::move(post));
+}
+
+THandOver::THandOver(TMakeKey, TPost post) : FPost(std::move(post)) {}
 
 bool THandOver::Synchronize(std::function<void()> fn) {
     std::unique_lock lock(FMutex);

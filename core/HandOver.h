@@ -9,16 +9,23 @@
 
 namespace pyramona {
 
-// Shared by the worker and the owner; make it with std::make_shared, so that what is posted
-// can tell whether the hand-over still exists when it runs.
+// Shared by the worker and the owner, and only ever held by a shared_ptr (see Make), so that
+// what is posted can tell whether the hand-over still exists when it runs.
 class THandOver : public std::enable_shared_from_this<THandOver> {
+    // Keeps the constructor to Make, which alone may create a hand-over.
+    struct TMakeKey {
+        explicit TMakeKey() = default;
+    };
+
   public:
     // Queues a function to run on the owner's thread soon, without waiting for it.
     using TPost = std::function<void(std::function<void()>)>;
 
-    // `post` is called on the worker's thread, at most once per Synchronize, never after
-    // Release has returned.
-    explicit THandOver(TPost post);
+    // A new hand-over. `post` is called on the worker's thread, at most once per Synchronize,
+    // never after Release has returned.
+    static std::shared_ptr<THandOver> Make(TPost post);
+
+    THandOver(TMakeKey, TPost post);
 
     THandOver(const THandOver&) = delete;
     THandOver& operator=(const THandOver&) = delete;

@@ -1,12 +1,11 @@
 #include "NumberTests.h"
 
 #include <cstdint>
-#include <limits>
+
+#include "Count.h"
 
 namespace pyramona {
 namespace {
-
-constexpr std::int64_t kInt64Max = std::numeric_limits<std::int64_t>::max();
 
 // m(m+1)/2 · factor / 3, exactly, for m and results that fit in 64 unsigned bits. One of
 // the two factors is always divisible by 3, so dividing it first keeps the product small.
@@ -39,6 +38,9 @@ constexpr std::int64_t LargestSumInRange(Sum sum, std::uint64_t high) {
 // would overflow before it could land on it.
 constexpr std::int64_t kLargestSquarePyramidal = LargestSumInRange(SquarePyramidalSum, 3'100'000);
 constexpr std::int64_t kLargestTetrahedral = LargestSumInRange(TetrahedralSum, 4'000'000);
+// The sums for m = 3'024'616 and m = 3'810'777: the next ones no longer fit.
+static_assert(kLargestSquarePyramidal == 9'223'371'388'520'336'796);
+static_assert(kLargestTetrahedral == 9'223'371'416'043'870'029);
 
 constexpr std::int64_t kLargestTriangularIndex = 4'294'967'295;
 

@@ -5,9 +5,9 @@
 
 #include <atomic>
 #include <cstdint>
-#include <limits>
 #include <memory>
 
+#include "Count.h"
 #include "OwnerThread.h"
 #include "WaitUntil.h"
 
@@ -18,7 +18,6 @@ using namespace std::chrono_literals;
 using test_support::TOwnerQueue;
 using test_support::WaitUntil;
 
-constexpr std::int64_t kInt64Max = std::numeric_limits<std::int64_t>::max();
 
 class CalcThreadTest : public ::testing::Test {
   protected:
@@ -68,7 +67,11 @@ TEST_F(CalcThreadTest, FromTwoItSearchesOnUntilAStopEndsItWithoutADialog) {
 TEST_F(CalcThreadTest, AStopBeforeTheStartLeavesTheCountAlone) {
     FThread->FCount = 500;
     FThread->Terminate();
-    FThread.reset();
+    EXPECT_EQ(FThread->FCount, 500);
+    EXPECT_FALSE(FThread->Finished()) << "the body must not run before the start";
+    FThread->Start();
+    ASSERT_TRUE(WaitUntil([&] { return FThread->Finished(); }));
+    EXPECT_EQ(FThread->FCount, 500) << "only the loaded count is tested";
     EXPECT_EQ(FOwner.Pending(), 0U);
 }
 
@@ -112,21 +115,32 @@ TEST_F(CalcThreadTest, DestroyingTheOwnersHandleReleasesAWaitingWorker) {
     EXPECT_EQ(FDialogs, 0);
 }
 
-TEST(RunSearch, TestsEveryValueUpToTheLastAndReportsASolution) {
+TEST(RunSearch, TestsEveryValueUpToTheLastOrTheStopAndReportsASolution) {
     const struct {
         std::int64_t start;
         std::int64_t last;
+        bool stop;
         std::int64_t end;
         int solutions;
-    } cases[] = {{2, 100, 100, 0}, {50, 50, 50, 0}, {-3, 100, 1, 1}, {1, 1, 1, 1}};
+    } cases[] = {
+        {2, 100, false, 100, 0},
+        {50, 50, false, 50, 0},
+        {-3, 100, false, 1, 1},
+        {1, 1, false, 1, 1},
+        // A pending stop ends the search after the value under test, which is still reported
+        // when it passes both tests.
+        {2, 100, true, 2, 0},
+        {1, 100, true, 1, 1},
+    };
     for (const auto& c : cases) {
         std::atomic<std::int64_t> count{c.start};
-        const std::atomic<bool> stop{false};
+        const std::atomic<bool> stop{c.stop};
         int solutions = 0;
         RunSearch(
             count, stop, [&] { ++solutions; }, c.last);
-        EXPECT_EQ(count, c.end) << "start " << c.start << ", last " << c.last;
-        EXPECT_EQ(solutions, c.solutions) << "start " << c.start << ", last " << c.last;
+        EXPECT_EQ(count, c.end) << "start " << c.start << ", last " << c.last << ", stop " << c.stop;
+        EXPECT_EQ(solutions, c.solutions)
+            << "start " << c.start << ", last " << c.last << ", stop " << c.stop;
     }
 }
 

@@ -16,7 +16,7 @@ using test_support::TOwnerQueue;
 
 TEST(HandOver, RunsTheFunctionOnTheOwnersThreadAndWaitsForIt) {
     TOwnerQueue owner;
-    const auto handOver = std::make_shared<THandOver>(owner.Post());
+    const auto handOver = THandOver::Make(owner.Post());
     std::atomic<bool> returned{false};
     std::thread::id ranOn;
     std::thread worker([&] {
@@ -36,7 +36,7 @@ TEST(HandOver, RunsTheFunctionOnTheOwnersThreadAndWaitsForIt) {
 
 TEST(HandOver, ReleaseFreesAWaitingWorkerAndRefusesLaterHandOvers) {
     TOwnerQueue owner;
-    const auto handOver = std::make_shared<THandOver>(owner.Post());
+    const auto handOver = THandOver::Make(owner.Post());
     bool ran = false;
     std::thread worker([&] { EXPECT_FALSE(handOver->Synchronize([&] { ran = true; })); });
     auto posted = owner.Take(20s);
@@ -53,7 +53,7 @@ TEST(HandOver, ReleaseFreesAWaitingWorkerAndRefusesLaterHandOvers) {
 
 TEST(HandOver, APostedCallOutlivingTheHandOverDoesNothing) {
     TOwnerQueue owner;
-    auto handOver = std::make_shared<THandOver>(owner.Post());
+    auto handOver = THandOver::Make(owner.Post());
     std::thread worker([&] { handOver->Synchronize([] { FAIL() << "must not run"; }); });
     auto posted = owner.Take(20s);
     ASSERT_TRUE(posted);
@@ -65,7 +65,7 @@ TEST(HandOver, APostedCallOutlivingTheHandOverDoesNothing) {
 
 TEST(HandOver, AThrowingFunctionStillLetsTheWorkerGoOn) {
     TOwnerQueue owner;
-    const auto handOver = std::make_shared<THandOver>(owner.Post());
+    const auto handOver = THandOver::Make(owner.Post());
     std::thread worker([&] {
         EXPECT_TRUE(handOver->Synchronize([] { throw std::runtime_error("box failed"); }));
     });

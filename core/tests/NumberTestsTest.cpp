@@ -6,10 +6,11 @@
 #include <limits>
 #include <set>
 
+#include "Count.h"
+
 namespace pyramona {
 namespace {
 
-constexpr std::int64_t kInt64Max = std::numeric_limits<std::int64_t>::max();
 constexpr std::int64_t kInt64Min = std::numeric_limits<std::int64_t>::min();
 
 __extension__ using Int128 = __int128;

@@ -6,11 +6,10 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "Errors.h"
+#include "FileBytes.h"
 
 namespace pyramona {
 namespace {
@@ -31,13 +30,9 @@ class ProgressFileTest : public ::testing::Test {
     }
 
     static void Write(const fs::path& file, const std::string& bytes) {
-        std::ofstream(file, std::ios::binary) << bytes;
+        test_support::WriteBytes(file, bytes);
     }
-    static std::string Read(const fs::path& file) {
-        std::ostringstream bytes;
-        bytes << std::ifstream(file, std::ios::binary).rdbuf();
-        return bytes.str();
-    }
+    static std::string Read(const fs::path& file) { return test_support::ReadBytes(file); }
     static bool IsRoot() { return ::geteuid() == 0; }
 
     // Expects `save` to fail with the message naming `file`.

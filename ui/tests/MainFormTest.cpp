@@ -3,11 +3,10 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 
+#include "FileBytes.h"
 #include "MessageBoxAnswer.h"
 #include "ProgressFile.h"
 #include "uMain.h"
@@ -28,13 +27,9 @@ class MainFormTest : public ::testing::Test {
     }
 
     static void Store(const std::string& bytes) {
-        std::ofstream(ProgressFilePath(), std::ios::binary) << bytes;
+        test_support::WriteBytes(ProgressFilePath(), bytes);
     }
-    static std::string Stored() {
-        std::ostringstream bytes;
-        bytes << std::ifstream(ProgressFilePath(), std::ios::binary).rdbuf();
-        return bytes.str();
-    }
+    static std::string Stored() { return test_support::ReadBytes(ProgressFilePath()); }
     void Open() {
         FForm = std::make_unique<TMainForm>();
         MainForm = FForm.get();
@@ -89,10 +84,15 @@ TEST_F(MainFormTest, TheLabelShowsZeroUntilTheFirstTickAndThenTheCount) {
     EXPECT_TRUE(FForm->Timer->isActive());
     EXPECT_EQ(FForm->L_Objem->text(), "0");
     ASSERT_TRUE(QTest::qWaitFor([&] { return FForm->L_Objem->text() != "0"; }, 6000));
-    EXPECT_GE(FForm->L_Objem->text().toLongLong(), 500);
+    const qint64 first = FForm->L_Objem->text().toLongLong();
+    EXPECT_GE(first, 500);
     EXPECT_EQ(FForm->L_Objem->width(),
               FForm->L_Objem->fontMetrics().horizontalAdvance(FForm->L_Objem->text()))
         << "the count label fits its text";
+    // Every tick refreshes it, not just the first.
+    const QString firstText = FForm->L_Objem->text();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return FForm->L_Objem->text() != firstText; }, 6000));
+    EXPECT_GT(FForm->L_Objem->text().toLongLong(), first);
 }
 
 TEST_F(MainFormTest, TheButtonStartsTheSearchOnlyOnce) {
@@ -117,9 +117,10 @@ TEST_F(MainFormTest, AFirstRunStartsAtTwoAndSavesWhereItGot) {
     EXPECT_EQ(CalcThread->FCount, 2);
     QTest::mouseClick(FForm->Button, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return FForm->L_Objem->text() != "0"; }, 6000));
-    EXPECT_GE(FForm->L_Objem->text().toLongLong(), 2);
+    const qint64 shown = FForm->L_Objem->text().toLongLong();
+    EXPECT_GT(shown, 2);
     Close();
-    EXPECT_GE(LoadCount(), 2);
+    EXPECT_GE(LoadCount(), shown) << "the count reached is saved, not the one loaded";
 }
 
 TEST_F(MainFormTest, AnInvalidStoredCountIsReportedAndTheSearchStartsAtZero) {

@@ -1,5 +1,6 @@
 #include "ProgramRun.h"
 
+#include <fcntl.h>
 #include <sched.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -12,6 +13,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "FileBytes.h"
 #include "WaitUntil.h"
 
 extern char** environ;
@@ -20,21 +22,41 @@ namespace pyramona::test_support {
 
 namespace fs = std::filesystem;
 
-TProgramRun::TProgramRun(const fs::path& executable, const std::optional<std::string>& workIni) {
+TProgramRun::TProgramRun(const fs::path& executable, const std::optional<std::string>& workIni,
+                         const std::string& display) {
     std::string pattern = (fs::temp_directory_path() / "pyramona-run-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) {
         throw std::runtime_error("cannot make a directory for the run");
     }
     FDirectory = pattern;
-    const fs::path copy = FDirectory / executable.filename();
-    fs::copy_file(executable, copy);
-    if (workIni) {
-        std::ofstream(WorkIni(), std::ios::binary) << *workIni;
+    FOwnsDirectory = true;
+    try {
+        FExecutable = FDirectory / executable.filename();
+        fs::copy_file(executable, FExecutable);
+        if (workIni) {
+            WriteBytes(WorkIni(), *workIni);
+        }
+        Start(display);
+    } catch (...) {
+        fs::remove_all(FDirectory);
+        throw;
     }
+}
 
+TProgramRun::TProgramRun(TSameFolderAs same)
+    : FDirectory(same.first.FDirectory), FExecutable(same.first.FExecutable) {
+    Start({});
+}
+
+void TProgramRun::Start(const std::string& display) {
     std::vector<std::string> environment{"QT_QPA_PLATFORM=xcb"};
+    if (!display.empty()) {
+        environment.push_back("DISPLAY=" + display);
+    }
     for (char** entry = environ; *entry != nullptr; ++entry) {
-        if (std::string_view(*entry).starts_with("QT_QPA_PLATFORM=")) {
+        const std::string_view variable(*entry);
+        if (variable.starts_with("QT_QPA_PLATFORM=") ||
+            (!display.empty() && variable.starts_with("DISPLAY="))) {
             continue;
         }
         environment.emplace_back(*entry);
@@ -44,9 +66,19 @@ TProgramRun::TProgramRun(const fs::path& executable, const std::optional<std::st
         envp.push_back(entry.data());
     }
     envp.push_back(nullptr);
-    std::string program = copy.string();
+
+    static int runs = 0;
+    FErrorOutput = FDirectory.parent_path() /
+                   (FDirectory.filename().string() + ".stderr." + std::to_string(++runs));
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, FErrorOutput.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::string program = FExecutable.string();
     char* argv[] = {program.data(), nullptr};
-    if (::posix_spawn(&FPid, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0) {
+    const int spawned = ::posix_spawn(&FPid, program.c_str(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
         throw std::runtime_error("cannot start " + program);
     }
 }
@@ -57,13 +89,18 @@ TProgramRun::~TProgramRun() {
         ::waitpid(FPid, nullptr, 0);
     }
     std::error_code ignored;
-    fs::remove_all(FDirectory, ignored);
+    fs::remove(FErrorOutput, ignored);
+    if (FOwnsDirectory) {
+        fs::remove_all(FDirectory, ignored);
+    }
 }
 
 std::string TProgramRun::StoredText() const {
-    std::ostringstream bytes;
-    bytes << std::ifstream(WorkIni(), std::ios::binary).rdbuf();
-    return bytes.str();
+    return ReadBytes(WorkIni());
+}
+
+std::string TProgramRun::ErrorOutput() const {
+    return ReadBytes(FErrorOutput);
 }
 
 void TProgramRun::Signal(int signal) const {

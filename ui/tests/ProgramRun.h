@@ -1,6 +1,6 @@
 #pragma once
-// One run of the real program from a fresh directory of its own, holding a copy of the
-// executable and, when given, a prepared "work.ini".
+// One run of the real program from a directory of its own, holding a copy of the executable
+// and, when given, a prepared "work.ini".
 
 #include <sys/types.h>
 
@@ -14,9 +14,16 @@ namespace pyramona::test_support {
 class TProgramRun {
   public:
     // Copies `executable` into a new temporary directory, with `workIni` beside it unless
-    // nothing is given, and starts it there on the xcb platform.
-    TProgramRun(const std::filesystem::path& executable, const std::optional<std::string>& workIni);
-    // Kills the program if it still runs, and removes the directory.
+    // nothing is given, and starts it there on the xcb platform, on the X display `display`
+    // (DISPLAY's when empty).
+    TProgramRun(const std::filesystem::path& executable, const std::optional<std::string>& workIni,
+                const std::string& display = {});
+    // Starts `first`'s copy once more, from the same directory; the directory stays `first`'s.
+    struct TSameFolderAs {
+        const TProgramRun& first;
+    };
+    explicit TProgramRun(TSameFolderAs same);
+    // Kills the program if it still runs, and removes the directory if it made it.
     ~TProgramRun();
     TProgramRun(const TProgramRun&) = delete;
     TProgramRun& operator=(const TProgramRun&) = delete;
@@ -37,8 +44,16 @@ class TProgramRun {
     // still runs after `timeout`.
     std::optional<int> WaitForExit(std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
+    // What the program wrote to its standard error so far.
+    std::string ErrorOutput() const;
+
   private:
+    void Start(const std::string& display);
+
     std::filesystem::path FDirectory;
+    std::filesystem::path FExecutable;
+    std::filesystem::path FErrorOutput;
+    bool FOwnsDirectory = false;
     pid_t FPid = -1;
     bool FEnded = false;
 };

@@ -39,9 +39,18 @@ std::string WindowName(Display* display, Window window) {
     return result;
 }
 
+// The program's windows come and go while the test looks at them: a request about a window
+// that has just gone fails, and that is no reason to end the test (Xlib's default handler
+// would exit). Such a window simply does not show up in what the request returns.
+int IgnoreXError(Display*, XErrorEvent*) {
+    return 0;
+}
+
 }  // namespace
 
-TX11Session::TX11Session() : FDisplay(XOpenDisplay(nullptr)) {}
+TX11Session::TX11Session() : FDisplay(XOpenDisplay(nullptr)) {
+    XSetErrorHandler(IgnoreXError);
+}
 
 TX11Session::~TX11Session() {
     if (FDisplay != nullptr) {
