@@ -1,17 +1,21 @@
 #include "IniFile.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <optional>
 #include <system_error>
 #include <utility>
 
 #include "Errors.h"
 #include "IniText.h"
+#include "SystemCalls.h"
 
 namespace pyramona {
 namespace {
@@ -22,7 +26,7 @@ class TFileDescriptor {
     explicit TFileDescriptor(int fd) : FFd(fd) {}
     ~TFileDescriptor() {
         if (FFd >= 0) {
-            ::close(FFd);
+            sys::Close(FFd);
         }
     }
     TFileDescriptor(const TFileDescriptor&) = delete;
@@ -31,7 +35,7 @@ class TFileDescriptor {
     int Get() const { return FFd; }
     bool Valid() const { return FFd >= 0; }
     // Closes now, reporting whether the last writes were taken.
-    bool Close() { return ::close(std::exchange(FFd, -1)) == 0; }
+    bool Close() { return sys::Close(std::exchange(FFd, -1)) == 0; }
 
   private:
     int FFd;
@@ -46,7 +50,7 @@ struct TExisting {
 bool ReadAll(int fd, std::string& bytes) {
     char buffer[65536];
     for (;;) {
-        const ssize_t count = ::read(fd, buffer, sizeof buffer);
+        const ssize_t count = sys::Read(fd, buffer, sizeof buffer);
         if (count == 0) {
             return true;
         }
@@ -61,7 +65,7 @@ bool ReadAll(int fd, std::string& bytes) {
 
 bool WriteAll(int fd, std::string_view bytes, off_t offset) {
     while (!bytes.empty()) {
-        const ssize_t count = ::pwrite(fd, bytes.data(), bytes.size(), offset);
+        const ssize_t count = sys::PWrite(fd, bytes.data(), bytes.size(), offset);
         if (count < 0 && errno != EINTR) {
             return false;
         }
@@ -76,14 +80,15 @@ bool WriteAll(int fd, std::string_view bytes, off_t offset) {
 enum class TReadResult { Missing, Read, Failed };
 
 // Reads the whole of `file`. Failed for a file that exists but cannot be read or is no
-// regular file: its contents could not be kept by a save.
+// regular file: its contents could not be kept by a save. Opening never waits, so that a
+// FIFO or a device named like the file is refused instead of blocking.
 TReadResult ReadExisting(const std::filesystem::path& file, TExisting& existing) {
-    TFileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    TFileDescriptor fd(sys::Open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (!fd.Valid()) {
         return errno == ENOENT ? TReadResult::Missing : TReadResult::Failed;
     }
     struct stat status {};
-    if (::fstat(fd.Get(), &status) != 0 || !S_ISREG(status.st_mode) ||
+    if (sys::FStat(fd.Get(), &status) != 0 || !S_ISREG(status.st_mode) ||
         !ReadAll(fd.Get(), existing.bytes)) {
         return TReadResult::Failed;
     }
@@ -91,59 +96,144 @@ TReadResult ReadExisting(const std::filesystem::path& file, TExisting& existing)
     return TReadResult::Read;
 }
 
-// The file the bytes go to: where a symbolic link points, or the path itself.
-std::filesystem::path ResolveLink(const std::filesystem::path& file) {
-    std::error_code error;
-    if (!std::filesystem::is_symlink(file, error)) {
-        return file;
+// The file the bytes go to: `file` followed through its symbolic links, each resolved from the
+// directory it stands in, to a path that is no link. That path need not exist yet, so a
+// dangling link gets its target created. A chain of more than 40 links (a loop) is left as it
+// is; opening it then fails.
+std::filesystem::path ResolveLinks(const std::filesystem::path& file) {
+    std::filesystem::path current = file;
+    for (int step = 0; step < 40; ++step) {
+        std::error_code error;
+        if (!std::filesystem::is_symlink(current, error)) {
+            return current;
+        }
+        const std::filesystem::path target = std::filesystem::read_symlink(current, error);
+        if (error) {
+            return current;
+        }
+        current = target.is_absolute() ? target : current.parent_path() / target;
     }
-    const std::filesystem::path target = std::filesystem::weakly_canonical(file, error);
-    return error ? file : target;
+    return current;
+}
+
+// The temporary files of a save of `target`: ".<name>.<pid>.<serial>.tmp" beside it.
+std::string TemporaryPrefix(const std::filesystem::path& target) {
+    return "." + target.filename().string() + ".";
 }
 
 std::filesystem::path TemporaryBeside(const std::filesystem::path& target) {
     static std::atomic<unsigned> serial{0};
     std::filesystem::path temporary = target;
-    temporary.replace_filename("." + target.filename().string() + "." + std::to_string(::getpid()) +
-                               "." + std::to_string(++serial) + ".tmp");
+    temporary.replace_filename(TemporaryPrefix(target) + std::to_string(::getpid()) + "." +
+                               std::to_string(++serial) + ".tmp");
     return temporary;
 }
 
-// Writes a new file beside `target` and renames it over `target`: either the whole new file
-// is there afterwards or the old one is untouched. Nothing when no new file can be made in
-// that directory; false when a later step fails.
-std::optional<bool> ReplaceWhole(const std::filesystem::path& target, std::string_view bytes,
-                                 std::optional<mode_t> mode) {
-    const std::filesystem::path temporary = TemporaryBeside(target);
-    TFileDescriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                              S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH));
-    if (!fd.Valid()) {
+// The process that made temporary file `name` of `target`, when the name is of that pattern.
+std::optional<pid_t> TemporaryOwner(const std::string& name, const std::filesystem::path& target) {
+    const std::string prefix = TemporaryPrefix(target);
+    if (!name.starts_with(prefix) || !name.ends_with(".tmp")) {
         return std::nullopt;
     }
+    const char* const first = name.data() + prefix.size();
+    const char* const last = name.data() + name.size() - 4;
+    pid_t pid = 0;
+    unsigned serial = 0;
+    const auto [afterPid, pidError] = std::from_chars(first, last, pid);
+    if (pidError != std::errc() || afterPid == last || *afterPid != '.' || pid <= 0) {
+        return std::nullopt;
+    }
+    const auto [afterSerial, serialError] = std::from_chars(afterPid + 1, last, serial);
+    if (serialError != std::errc() || afterSerial != last) {
+        return std::nullopt;
+    }
+    return pid;
+}
+
+// Removes what saves of `target` by processes that no longer run left behind when they were
+// killed between making their temporary file and renaming it.
+void RemoveStaleTemporaries(const std::filesystem::path& target) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(
+             target.parent_path().empty() ? "." : target.parent_path(), error)) {
+        const std::optional<pid_t> owner = TemporaryOwner(entry.path().filename().string(), target);
+        if (owner && *owner != ::getpid() && ::kill(*owner, 0) != 0 && errno == ESRCH) {
+            sys::Unlink(entry.path().c_str());
+        }
+    }
+}
+
+enum class TReplaceResult { Replaced, DirectoryRefuses, Failed };
+
+// Writes a new file beside `target` and renames it over `target`: either the whole new file
+// is there afterwards or the old one is untouched. DirectoryRefuses when the directory takes
+// no new file (no permission, or a read-only file system); Failed on any other failure.
+TReplaceResult ReplaceWhole(const std::filesystem::path& target, std::string_view bytes,
+                            std::optional<mode_t> mode) {
+    std::filesystem::path temporary;
+    int created = -1;
+    // A name already taken (left by a killed save whose process id came round again) only
+    // means another name.
+    for (int attempt = 0; attempt < 100 && created < 0; ++attempt) {
+        temporary = TemporaryBeside(target);
+        created = sys::Open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                            S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH);
+        if (created < 0 && errno != EEXIST) {
+            return errno == EACCES || errno == EPERM || errno == EROFS
+                       ? TReplaceResult::DirectoryRefuses
+                       : TReplaceResult::Failed;
+        }
+    }
+    TFileDescriptor fd(created);
+    if (!fd.Valid()) {
+        return TReplaceResult::Failed;
+    }
     const bool written = WriteAll(fd.Get(), bytes, 0) &&
-                         (!mode || ::fchmod(fd.Get(), *mode) == 0) && ::fsync(fd.Get()) == 0 &&
-                         fd.Close() && ::rename(temporary.c_str(), target.c_str()) == 0;
+                         (!mode || sys::FChmod(fd.Get(), *mode) == 0) &&
+                         sys::FSync(fd.Get()) == 0 && fd.Close() &&
+                         sys::Rename(temporary.c_str(), target.c_str()) == 0;
     if (!written) {
-        ::unlink(temporary.c_str());
-        return false;
+        sys::Unlink(temporary.c_str());
+        return TReplaceResult::Failed;
     }
     // Makes the rename itself durable. Some file systems refuse to sync a directory; the new
     // file is in place all the same, so that is not a failure.
     TFileDescriptor directory(
-        ::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        sys::Open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (directory.Valid()) {
-        ::fsync(directory.Get());
+        sys::FSync(directory.Get());
     }
-    return true;
+    return TReplaceResult::Replaced;
 }
 
 // The last resort for a directory that takes no new file while the file itself is writable:
-// the file is overwritten where it stands, as the profile functions always did.
-bool OverwriteInPlace(const std::filesystem::path& target, std::string_view bytes) {
-    TFileDescriptor fd(::open(target.c_str(), O_WRONLY | O_CLOEXEC));
-    return fd.Valid() && WriteAll(fd.Get(), bytes, 0) &&
-           ::ftruncate(fd.Get(), static_cast<off_t>(bytes.size())) == 0 && ::fsync(fd.Get()) == 0 &&
-           fd.Close();
+// `after` is written over `before` where the file stands. `after` is never shorter than
+// `before` (see WriteString), so the file never has to be cut, and its changed bytes go out
+// in one write, after the space for them is reserved. A write that fails part-way is undone;
+// only when the final flush or close fails do the new bytes stay, and the save still fails.
+bool OverwriteInPlace(const std::filesystem::path& target, std::string_view before,
+                      std::string_view after) {
+    TFileDescriptor fd(sys::Open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (!fd.Valid()) {
+        return false;
+    }
+    if (after.size() > before.size() &&
+        sys::FAllocate(fd.Get(), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(after.size())) != 0) {
+        return false;
+    }
+    const auto firstChange =
+        static_cast<std::size_t>(std::ranges::mismatch(before, after).in1 - before.begin());
+    const auto offset = static_cast<off_t>(firstChange);
+    if (!WriteAll(fd.Get(), after.substr(firstChange), offset)) {
+        WriteAll(fd.Get(), before.substr(firstChange), offset);
+        sys::FTruncate(fd.Get(), static_cast<off_t>(before.size()));
+        return false;
+    }
+    return sys::FSync(fd.Get()) == 0 && fd.Close();
+}
+
+[[noreturn]] void ThrowWriteError(const std::filesystem::path& file) {
+    throw EIniFileError("Unable to write to " + file.string());
 }
 
 }  // namespace
@@ -160,13 +250,13 @@ std::string TIniFile::ReadString(std::string_view section, std::string_view key,
     if (!value) {
         return std::string(fallback);
     }
-    value->resize(std::min(value->size(), kMaxValueLength));
+    value->resize(std::min({value->size(), value->find('\0'), kMaxValueLength}));
     return *value;
 }
 
 void TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
-    const auto fail = [this] { throw EIniFileError("Unable to write to " + FFileName.string()); };
-    const std::filesystem::path target = ResolveLink(FFileName);
+    const auto fail = [this] { ThrowWriteError(FFileName); };
+    const std::filesystem::path target = ResolveLinks(FFileName);
     TExisting existing;
     const TReadResult read = ReadExisting(target, existing);
     if (read == TReadResult::Failed) {
@@ -178,10 +268,28 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
     if (exists && ::access(target.c_str(), W_OK) != 0) {
         fail();
     }
+    RemoveStaleTemporaries(target);
     const std::string bytes = WithIniValue(existing.bytes, section, key, value);
-    const std::optional<bool> replaced =
-        ReplaceWhole(target, bytes, exists ? std::optional(existing.mode) : std::nullopt);
-    if (replaced ? !*replaced : !(exists && OverwriteInPlace(target, bytes))) {
+    switch (ReplaceWhole(target, bytes, exists ? std::optional(existing.mode) : std::nullopt)) {
+        case TReplaceResult::Replaced:
+            return;
+        case TReplaceResult::Failed:
+            ThrowWriteError(FFileName);
+        case TReplaceResult::DirectoryRefuses:
+            break;
+    }
+    if (!exists) {
+        fail();
+    }
+    // In place, a shorter value is followed by blanks (which reading ignores) up to the old
+    // length, so that the file keeps its size and never holds a cut-off old tail.
+    const std::size_t shortBy =
+        existing.bytes.size() - std::min(existing.bytes.size(), bytes.size());
+    const std::string inPlace = shortBy == 0
+                                    ? bytes
+                                    : WithIniValue(existing.bytes, section, key,
+                                                   std::string(value) + std::string(shortBy, ' '));
+    if (!OverwriteInPlace(target, existing.bytes, inPlace)) {
         fail();
     }
 }

@@ -17,16 +17,21 @@ class TIniFile {
 
     const std::filesystem::path& FileName() const { return FFileName; }
 
-    // The value of `key` in `section` (see FindIniValue), cut to kMaxValueLength characters;
-    // `fallback` when the file cannot be read or holds no such key.
+    // The value of `key` in `section` (see FindIniValue), ended at its first NUL byte and cut
+    // to kMaxValueLength characters; `fallback` when the file cannot be read, is no regular
+    // file or holds no such key.
     std::string ReadString(std::string_view section, std::string_view key,
                            std::string_view fallback) const;
 
     // Sets `key` in `section` to `value` (see WithIniValue), creating the file when missing.
-    // The new file replaces the old one whole (written beside it, flushed to disk, renamed
-    // over it), keeps its permissions, and a symbolic link keeps pointing where it did.
+    // A symbolic link is followed, link by link, to the file it names, which is created there
+    // when missing. The new file replaces the old one whole: written beside it under a name of
+    // its own, flushed to disk and renamed over it, with the old permissions. Temporary files
+    // that saves of killed processes left beside it are removed first. Only when the
+    // directory takes no new file (EACCES, EPERM, EROFS) is an existing, writable file
+    // overwritten in place, with a shorter value padded by blanks to the old length.
     // Throws EIniFileError "Unable to write to <file name>" on any failure, and then the file
-    // is as it was.
+    // is as it was, unless only the final flush of an in-place write failed.
     void WriteString(std::string_view section, std::string_view key, std::string_view value);
 
   private:

@@ -6,7 +6,7 @@
 namespace pyramona {
 namespace {
 
-constexpr std::string_view kBlanks = " \t";
+constexpr std::string_view kBlanks = " \t\v";
 
 // One line of the text: [begin, contentEnd) is its content, [contentEnd, end) its line break.
 struct TLine {

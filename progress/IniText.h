@@ -4,8 +4,8 @@
 // Lines end in LF, CRLF or a lone CR. A line "[name]" starts a section; a line whose first
 // non-blank character is ";" is a comment; a line "key=value" holds a key, and a line without
 // "=" holds none. Section and key names match regardless of ASCII letter case, and blanks
-// (spaces and tabs) around names and values do not count. ";" or "#" after the start of a line
-// is ordinary text.
+// (spaces, tabs and vertical tabs) around names and values do not count. ";" or "#" after the start
+// of a line is ordinary text.
 
 #include <optional>
 #include <string>

@@ -4,19 +4,25 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 
 namespace pyramona {
 
-// The directory of the running executable followed by "work.ini", found afresh on each call.
-std::filesystem::path ProgressFilePath();
+// The directory of the running executable followed by "work.ini", found afresh on each call
+// (from /proc/self/exe). Nothing when the running executable cannot be found there.
+std::optional<std::filesystem::path> ProgressFilePath();
 
-// The stored count; 2 when the file, the section or the key is missing. Throws EConvertError
-// "'<text>' is not a valid integer value" when the stored text is no integer (see StrToInt64).
+// The stored count; 2 when the file, the section or the key is missing, or when the file is no
+// regular file. Throws EConvertError "'<text>' is not a valid integer value" when the stored
+// text is no integer (see StrToInt64), and EIniFileError "Unable to read <path>" when the
+// executable's directory cannot be found, <path> then being "work.ini" beside the name the
+// program was started by.
 std::int64_t LoadCount();
 std::int64_t LoadCount(const std::filesystem::path& file);
 
 // Stores the count, keeping the rest of the file as it was. Throws EIniFileError
-// "Unable to write to <full path>" when it cannot, and then the file is as it was.
+// "Unable to write to <full path>" when it cannot, and then the file is as it was; when the
+// executable's directory cannot be found, <full path> is named as for LoadCount.
 void SaveCount(std::int64_t count);
 void SaveCount(const std::filesystem::path& file, std::int64_t count);
 

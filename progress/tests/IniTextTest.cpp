@@ -39,6 +39,9 @@ TEST(FindIniValue, ReadsTheWayOldProfileFilesAreRead) {
         {"[Other]\nCount=4\n", std::nullopt},
         {"", std::nullopt},
         {"[Progress]\nCount=a=b\n", "a=b"},
+        // The vertical tab is a blank too, before "[", around names and around values.
+        {"\v[\vProgress\v]\n\vCount\v=\v500\v\n", "500"},
+        {"[Progress]\n\vCount=500\n", "500"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Count(c.text), c.expected) << "text:\n" << c.text;
@@ -61,6 +64,7 @@ TEST(WithIniValue, ChangesOnlyTheValueAndAddsWhatIsMissing) {
         {"[Other]\r\nA=1", "[Other]\r\nA=1\r\n[Progress]\r\nCount=42\r\n"},
         {"[Other]\rA=1\r", "[Other]\rA=1\r[Progress]\rCount=42\r"},
         {"; only a comment", "; only a comment\n[Progress]\nCount=42\n"},
+        {"[Progress]\n\vCount=7\v\n", "[Progress]\n\vCount=42\v\n"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(WithIniValue(c.text, "Progress", "Count", "42"), c.expected) << "text:\n"

@@ -125,6 +125,32 @@ TEST_F(ProgressFileTest, ASaveKeepsPermissionsAndSymbolicLinks) {
         << "no temporary file may be left behind";
 }
 
+TEST_F(ProgressFileTest, ADanglingLinkIsFollowedLinkByLinkAndItsTargetCreated) {
+    fs::create_directory(FDirectory / "elsewhere");
+    fs::create_symlink("elsewhere/second.ini", FFile);
+    fs::create_symlink("real.ini", FDirectory / "elsewhere" / "second.ini");
+    EXPECT_EQ(LoadCount(FFile), 2);
+    SaveCount(FFile, 77);
+    EXPECT_TRUE(fs::is_symlink(FFile));
+    EXPECT_TRUE(fs::is_symlink(FDirectory / "elsewhere" / "second.ini"));
+    EXPECT_EQ(Read(FDirectory / "elsewhere" / "real.ini"), "[Progress]\nCount=77\n");
+}
+
+TEST_F(ProgressFileTest, AFifoNamedLikeTheFileNeitherBlocksNorIsWritten) {
+    ASSERT_EQ(::mkfifo(FFile.c_str(), 0600), 0);
+    ::alarm(10);  // a load or save that blocks ends the test here
+    EXPECT_EQ(LoadCount(FFile), 2);
+    ExpectWriteError(FFile, [&] { SaveCount(FFile, 5); });
+    ::alarm(0);
+    EXPECT_EQ(fs::status(FFile).type(), fs::file_type::fifo);
+}
+
+TEST_F(ProgressFileTest, AStoredValueEndsAtItsFirstNulByte) {
+    Write(FFile, std::string("[Progress]\nCount=5\0abc\n", 23));
+    EXPECT_EQ(LoadCount(FFile), 5);
+    ExpectConvertError(std::string("x\0abc", 5), "'x' is not a valid integer value");
+}
+
 TEST_F(ProgressFileTest, AFailedSaveNamesTheFileAndChangesNothing) {
     ExpectWriteError(FDirectory / "missing" / "work.ini",
                      [&] { SaveCount(FDirectory / "missing" / "work.ini", 5); });
@@ -157,12 +183,14 @@ TEST_F(ProgressFileTest, InAReadOnlyDirectoryOnlyAnExistingFileIsWritten) {
     Write(FFile, "[Progress]\nCount=1234567\n");
     fs::permissions(FDirectory, fs::perms::owner_read | fs::perms::owner_exec);
     SaveCount(FFile, 5);
-    EXPECT_EQ(Read(FFile), "[Progress]\nCount=5\n");
+    // Written in place, the shorter value is padded to the old length.
+    EXPECT_EQ(Read(FFile), "[Progress]\nCount=5      \n");
+    EXPECT_EQ(LoadCount(FFile), 5);
 }
 
 TEST(ProgressFilePath, IsWorkIniBesideTheExecutable) {
     const fs::path executable = fs::canonical("/proc/self/exe");
-    EXPECT_EQ(ProgressFilePath(), executable.parent_path() / "work.ini");
+    EXPECT_EQ(ProgressFilePath().value(), executable.parent_path() / "work.ini");
 }
 
 }  // namespace

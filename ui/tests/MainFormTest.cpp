@@ -20,16 +20,16 @@ using test_support::TMessageBoxAnswer;
 // Each test starts with the "work.ini" it writes beside the test executable, or none.
 class MainFormTest : public ::testing::Test {
   protected:
-    void SetUp() override { fs::remove_all(ProgressFilePath()); }
+    void SetUp() override { fs::remove_all(ProgressFilePath().value()); }
     void TearDown() override {
         FForm.reset();
-        fs::remove_all(ProgressFilePath());
+        fs::remove_all(ProgressFilePath().value());
     }
 
     static void Store(const std::string& bytes) {
-        test_support::WriteBytes(ProgressFilePath(), bytes);
+        test_support::WriteBytes(ProgressFilePath().value(), bytes);
     }
-    static std::string Stored() { return test_support::ReadBytes(ProgressFilePath()); }
+    static std::string Stored() { return test_support::ReadBytes(ProgressFilePath().value()); }
     void Open() {
         FForm = std::make_unique<TMainForm>();
         MainForm = FForm.get();
@@ -156,13 +156,13 @@ TEST_F(MainFormTest, ASolutionIsAnnouncedWhileTheWorkerWaitsAndTheLabelKeepsIt) 
 }
 
 TEST_F(MainFormTest, AFailedSaveIsReportedAsTheWindowGoes) {
-    fs::create_directory(ProgressFilePath());
+    fs::create_directory(ProgressFilePath().value());
     Open();
     TMessageBoxAnswer answer;
     Close();
     ASSERT_TRUE(answer.WaitFor(1));
     EXPECT_EQ(answer.Seen()[0].text,
-              QString::fromStdString("Unable to write to " + ProgressFilePath().string() + "."));
+              QString::fromStdString("Unable to write to " + ProgressFilePath().value().string() + "."));
     EXPECT_EQ(answer.Seen()[0].icon, QMessageBox::Critical);
 }
 

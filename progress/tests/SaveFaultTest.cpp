@@ -1,0 +1,245 @@
+// What a save leaves behind when a system call fails, or when the process is killed at one.
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Errors.h"
+#include "FileBytes.h"
+#include "IniText.h"
+#include "ProgressFile.h"
+#include "SystemCalls.h"
+
+namespace pyramona {
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::ReadBytes;
+using test_support::WriteBytes;
+
+// The `occurrence`-th call of `call` in a save (counting from 1) fails with `error`.
+struct TFault {
+    TSystemCall call;
+    int occurrence;
+    int error;
+};
+
+// Fails the calls it is given; with `killAt`, ends the process by SIGKILL just before the
+// killAt-th system call of any kind.
+class TFaultyCalls : public TSystemCalls {
+  public:
+    explicit TFaultyCalls(std::vector<TFault> faults, int killAt = 0)
+        : FFaults(std::move(faults)), FKillAt(killAt) {
+        UseSystemCalls(this);
+    }
+    ~TFaultyCalls() override { UseSystemCalls(nullptr); }
+
+    int Before(TSystemCall call) override {
+        if (++FCalls == FKillAt) {
+            ::raise(SIGKILL);
+        }
+        const int occurrence = ++FSeen[call];
+        for (const TFault& fault : FFaults) {
+            if (fault.call == call && fault.occurrence == occurrence) {
+                return fault.error;
+            }
+        }
+        return 0;
+    }
+
+  private:
+    std::vector<TFault> FFaults;
+    int FKillAt;
+    int FCalls = 0;
+    std::map<TSystemCall, int> FSeen;
+};
+
+// The directory refuses the temporary file, so the save falls back to writing in place
+// (the first open reads the old file, the second would create the temporary one).
+constexpr TFault kDirectoryRefuses{TSystemCall::Open, 2, EACCES};
+
+class SaveFaultTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "pyramona-fault-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        FDirectory = pattern;
+        FFile = FDirectory / "work.ini";
+    }
+    void TearDown() override { fs::remove_all(FDirectory); }
+
+    // The save's message, or nothing when it succeeded.
+    std::optional<std::string> Save(std::int64_t count) {
+        try {
+            SaveCount(FFile, count);
+            return std::nullopt;
+        } catch (const EIniFileError& error) {
+            return error.what();
+        }
+    }
+    std::size_t FilesInDirectory() const {
+        return static_cast<std::size_t>(std::distance(fs::directory_iterator(FDirectory), {}));
+    }
+
+    fs::path FDirectory;
+    fs::path FFile;
+};
+
+const std::string kBefore = "; kept\n[Other]\nA=1\n[Progress]\nCount=999\n[Last]\nB=2";
+const std::string kAfter = "; kept\n[Other]\nA=1\n[Progress]\nCount=1000\n[Last]\nB=2";
+
+TEST_F(SaveFaultTest, AFailingCallLeavesTheOldFileOrTheWholeNewOne) {
+    const struct {
+        const char* what;
+        std::vector<TFault> faults;
+        bool fails;
+        const std::string& after;
+    } cases[] = {
+        {"temporary file: no space", {{TSystemCall::Open, 2, ENOSPC}}, true, kBefore},
+        {"temporary file: quota", {{TSystemCall::Open, 2, EDQUOT}}, true, kBefore},
+        {"temporary file: I/O error", {{TSystemCall::Open, 2, EIO}}, true, kBefore},
+        {"temporary name taken", {{TSystemCall::Open, 2, EEXIST}}, false, kAfter},
+        {"writing the temporary file", {{TSystemCall::PWrite, 1, ENOSPC}}, true, kBefore},
+        {"permissions of the temporary file", {{TSystemCall::FChmod, 1, EPERM}}, true, kBefore},
+        {"flushing the temporary file", {{TSystemCall::FSync, 1, EIO}}, true, kBefore},
+        {"closing the temporary file", {{TSystemCall::Close, 2, EIO}}, true, kBefore},
+        {"renaming", {{TSystemCall::Rename, 1, EIO}}, true, kBefore},
+        {"in place", {kDirectoryRefuses}, false, kAfter},
+        {"in place, read-only file system", {{TSystemCall::Open, 2, EROFS}}, false, kAfter},
+        {"in place: no space to reserve",
+         {kDirectoryRefuses, {TSystemCall::FAllocate, 1, ENOSPC}},
+         true,
+         kBefore},
+        {"in place: the write fails",
+         {kDirectoryRefuses, {TSystemCall::PWrite, 1, EIO}},
+         true,
+         kBefore},
+        {"in place: the flush fails",
+         {kDirectoryRefuses, {TSystemCall::FSync, 1, EIO}},
+         true,
+         kAfter},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteBytes(FFile, kBefore);
+        std::optional<std::string> message;
+        {
+            const TFaultyCalls faults(c.faults);
+            message = Save(1000);
+        }
+        EXPECT_EQ(message.has_value(), c.fails);
+        if (message) {
+            EXPECT_EQ(*message, "Unable to write to " + FFile.string());
+        }
+        EXPECT_EQ(ReadBytes(FFile), c.after);
+        EXPECT_EQ(FilesInDirectory(), 1U) << "no temporary file may stay";
+    }
+}
+
+TEST_F(SaveFaultTest, InPlaceAShorterValueIsPaddedSoTheFileNeverShrinks) {
+    WriteBytes(FFile, kAfter);
+    const TFaultyCalls faults({kDirectoryRefuses});
+    EXPECT_EQ(Save(999), std::nullopt);
+    EXPECT_EQ(ReadBytes(FFile), "; kept\n[Other]\nA=1\n[Progress]\nCount=999 \n[Last]\nB=2");
+    EXPECT_EQ(LoadCount(FFile), 999);
+}
+
+// A write cut short by the file size limit, with the rest refused: the old bytes come back.
+TEST_F(SaveFaultTest, InPlaceAWriteCutShortIsUndone) {
+    WriteBytes(FFile, kBefore);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{kBefore.size(), kBefore.size()};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        const TFaultyCalls faults({kDirectoryRefuses});
+        std::_Exit(Save(1000) ? 3 : 4);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << "status " << status;
+    EXPECT_EQ(ReadBytes(FFile), kBefore);
+}
+
+// Killed at any system call, a save leaves the old file or the new one, never a mix; and the
+// next save removes the temporary files the killed ones left.
+TEST_F(SaveFaultTest, AKillAtAnyCallLeavesTheOldFileOrTheNewOne) {
+    for (const bool inPlace : {false, true}) {
+        SCOPED_TRACE(inPlace ? "in place" : "whole file");
+        for (int killAt = 1;; ++killAt) {
+            WriteBytes(FFile, kBefore);
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                const TFaultyCalls faults(
+                    inPlace ? std::vector<TFault>{kDirectoryRefuses} : std::vector<TFault>{},
+                    killAt);
+                std::_Exit(Save(1000) ? 3 : 0);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            const std::string after = ReadBytes(FFile);
+            EXPECT_TRUE(after == kBefore || after == kAfter)
+                << "killed at call " << killAt << ", the file holds:\n"
+                << after;
+            if (!WIFSIGNALED(status)) {
+                EXPECT_EQ(WEXITSTATUS(status), 0) << "the save failed with no kill";
+                EXPECT_EQ(after, kAfter);
+                break;
+            }
+        }
+    }
+    EXPECT_EQ(Save(1000), std::nullopt);
+    EXPECT_EQ(FilesInDirectory(), 1U) << "the temporary files of killed saves are removed";
+}
+
+TEST_F(SaveFaultTest, OnlyTemporaryFilesOfEndedProcessesAreRemoved) {
+    const pid_t ended = ::fork();
+    if (ended == 0) {
+        std::_Exit(0);
+    }
+    ::waitpid(ended, nullptr, 0);
+    const std::string stale = ".work.ini." + std::to_string(ended) + ".1.tmp";
+    const std::string running = ".work.ini.1.7.tmp";  // process 1 always runs
+    const std::string other = ".work.ini.x.1.tmp";
+    for (const std::string& name : {stale, running, other}) {
+        WriteBytes(FDirectory / name, "left");
+    }
+    EXPECT_EQ(Save(5), std::nullopt);
+    EXPECT_FALSE(fs::exists(FDirectory / stale));
+    EXPECT_TRUE(fs::exists(FDirectory / running));
+    EXPECT_TRUE(fs::exists(FDirectory / other));
+}
+
+TEST(ProgressFilePath, WithoutTheExecutablesLinkLoadAndSaveNameTheGuessedFile) {
+    const TFaultyCalls faults(
+        {{TSystemCall::ReadLink, 1, ENOENT}, {TSystemCall::ReadLink, 2, ENOENT}});
+    const fs::path guessed = fs::canonical("/proc/self/exe").parent_path() / "work.ini";
+    try {
+        LoadCount();
+        ADD_FAILURE() << "loaded without knowing where";
+    } catch (const EIniFileError& error) {
+        EXPECT_EQ(std::string(error.what()), "Unable to read " + guessed.string());
+    }
+    try {
+        SaveCount(5);
+        ADD_FAILURE() << "saved without knowing where";
+    } catch (const EIniFileError& error) {
+        EXPECT_EQ(std::string(error.what()), "Unable to write to " + guessed.string());
+    }
+    EXPECT_FALSE(fs::exists(guessed));
+}
+
+}  // namespace
+}  // namespace pyramona
