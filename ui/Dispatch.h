@@ -1,26 +1,24 @@
 #pragma once
-// The program's title, its message boxes, and the net that catches a failure escaping an
-// event handler and shows it to the user instead.
+// The net that catches a failure escaping an event handler and shows it to the user instead.
 
 #include <QApplication>
-#include <QMessageBox>
 #include <QString>
 #include <exception>
 #include <stdexcept>
+#include <string_view>
 #include <utility>
 
+#include "MessageBoxes.h"
+
 namespace pyramona {
-
-// The application title: the caption of the main window and of every message box.
-inline const QString kProgramTitle = QStringLiteral("Pyramona");
-
-// Shows a modal box with `text`, `icon` and one OK button, captioned with the application
-// title and centred on the screen, and returns when the user has closed it.
-void ShowMessage(const QString& text, QMessageBox::Icon icon);
 
 // The text of the error box for a failure's message: the message, with "." appended when its
 // last character sorts after ".".
 QString ErrorBoxText(const QString& message);
+
+// A failure's message bytes as text: UTF-8 where they are UTF-8, and every other byte as
+// "\xNN", so that a file name that is not UTF-8 is still shown exactly.
+QString MessageFromBytes(std::string_view bytes);
 
 // Shows the error box for a failure that escaped a handler: error icon, ErrorBoxText.
 void ShowException(const std::exception& failure);

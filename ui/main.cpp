@@ -1,16 +1,38 @@
-// The program entry: the application object, the main window and its event loop.
+// The program entry: the application object, the one search per folder, the main window and
+// its event loop.
 
+#include <QIcon>
 #include <memory>
+#include <optional>
 
+#include "AbnormalEnd.h"
 #include "Dispatch.h"
+#include "ProgressFile.h"
 #include "SessionEnd.h"
+#include "SingleInstance.h"
 #include "uMain.h"
 
 int main(int argc, char** argv) {
     pyramona::TApplication application(argc, argv);
     pyramona::TApplication::setApplicationName(pyramona::kProgramTitle);
     pyramona::TApplication::setApplicationDisplayName(pyramona::kProgramTitle);
+    pyramona::TApplication::setDesktopFileName(QStringLiteral("pyramona"));
+    QIcon icon;
+    for (const int size : {16, 32, 64, 128}) {
+        icon.addFile(QStringLiteral(":/icons/%1.png").arg(size));
+    }
+    pyramona::TApplication::setWindowIcon(icon);
+
+    // A second copy from the same folder only brings the first one's window to the front.
+    std::optional<pyramona::TSingleInstance> instance;
+    if (const auto progressFile = pyramona::ProgressFilePath()) {
+        instance.emplace(progressFile->parent_path());
+        if (instance->OtherRunning()) {
+            return 0;
+        }
+    }
     pyramona::QuitOnSessionEnd();
+    pyramona::SaveOnAbnormalEnd();
 
     auto mainForm = std::make_unique<pyramona::TMainForm>();
     pyramona::MainForm = mainForm.get();

@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QMetaObject>
 
+#include "Accessibility.h"
 #include "Dispatch.h"
 #include "IntegerText.h"
 #include "ProgressFile.h"
@@ -36,6 +37,7 @@ TMainForm::TMainForm()
       L_Objem(new QLabel(QStringLiteral("0"), this)),
       Timer(new QTimer(this)),
       L_PopisObj(new QLabel(QStringLiteral("Testovaný objem:"), this)) {
+    PresentMainFormAsWindow();
     setWindowTitle(kProgramTitle);
     setFont(FormFont());
     move(232, 190);
@@ -47,7 +49,11 @@ TMainForm::TMainForm()
     L_Objem->move(136, 16);
     L_Objem->adjustSize();
     Button->setGeometry(8, 48, 233, 25);
+    // Enter presses the focused button, as Space does.
+    Button->setAutoDefault(true);
     Button->setFocus();
+    // Assistive technology reads the count as labelled by its caption.
+    L_PopisObj->setBuddy(L_Objem);
 
     Timer->setInterval(kRefreshMilliseconds);
     Timer->setTimerType(Qt::PreciseTimer);

@@ -161,8 +161,9 @@ TEST_F(MainFormTest, AFailedSaveIsReportedAsTheWindowGoes) {
     TMessageBoxAnswer answer;
     Close();
     ASSERT_TRUE(answer.WaitFor(1));
-    EXPECT_EQ(answer.Seen()[0].text,
-              QString::fromStdString("Unable to write to " + ProgressFilePath().value().string() + "."));
+    EXPECT_EQ(
+        answer.Seen()[0].text,
+        QString::fromStdString("Unable to write to " + ProgressFilePath().value().string() + "."));
     EXPECT_EQ(answer.Seen()[0].icon, QMessageBox::Critical);
 }
 

@@ -12,6 +12,7 @@
 #include "ProgramRun.h"
 #include "WaitUntil.h"
 #include "X11Session.h"
+#include "XServer.h"
 
 namespace pyramona {
 namespace {
@@ -28,10 +29,11 @@ class ProgramTest : public ::testing::Test {
     static std::filesystem::path Executable() { return std::getenv("PYRAMONA_EXECUTABLE"); }
 
     // The main window of a run, once it is shown: its one window of the main window's size.
-    TWindowInfo MainWindow(const TProgramRun& run) {
+    TWindowInfo MainWindow(const TProgramRun& run) { return MainWindow(FX, run); }
+    static TWindowInfo MainWindow(const TX11Session& x, const TProgramRun& run) {
         TWindowInfo main{};
         const bool shown = test_support::WaitUntil([&] {
-            for (const TWindowInfo& window : FX.Windows(run.Pid(), "Pyramona")) {
+            for (const TWindowInfo& window : x.Windows(run.Pid(), "Pyramona")) {
                 if (window.width == 250 && window.height == 75) {
                     main = window;
                     return true;
@@ -42,7 +44,10 @@ class ProgramTest : public ::testing::Test {
         EXPECT_TRUE(shown) << "the window did not appear";
         return main;
     }
-    void PressStart(const TWindowInfo& window) { FX.Click(window.id, 8 + 233 / 2, 48 + 25 / 2); }
+    void PressStart(const TWindowInfo& window) { PressStart(FX, window); }
+    static void PressStart(const TX11Session& x, const TWindowInfo& window) {
+        x.Click(window.id, 8 + 233 / 2, 48 + 25 / 2);
+    }
 
     static std::int64_t StoredCount(const TProgramRun& run) {
         const auto value = FindIniValue(run.StoredText(), "Progress", "Count");
@@ -134,6 +139,110 @@ TEST_F(ProgramTest, WithoutAStoredCountTheFirstRunCreatesTheFile) {
     FX.RequestClose(MainWindow(run).id);
     ExpectCleanExit(run);
     EXPECT_EQ(run.StoredText(), "[Progress]\nCount=2\n");
+}
+
+// The X server goes away under the program (as at some logouts): the program still keeps the
+// count it reached, in every state it can be in.
+TEST_F(ProgramTest, WhenTheDisplayGoesAwayTheCountIsSaved) {
+    enum class TState { BeforeTheStart, Searching, ShowingTheSolution };
+    const struct {
+        const char* what;
+        TState state;
+        std::int64_t loaded;
+    } cases[] = {
+        {"before the start", TState::BeforeTheStart, 500},
+        {"while searching", TState::Searching, 1000},
+        {"while the solution is shown", TState::ShowingTheSolution, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test_support::TXServer server;
+        ASSERT_FALSE(server.Display().empty()) << "no X server of the test's own";
+        TProgramRun run(Executable(), "[Progress]\nCount=" + std::to_string(c.loaded) + "\n",
+                        server.Display());
+        {
+            const TX11Session x(server.Display());
+            ASSERT_TRUE(x.Ok());
+            const TWindowInfo window = MainWindow(x, run);
+            if (c.state == TState::Searching) {
+                PressStart(x, window);
+                ASSERT_TRUE(run.WaitForSearch());
+                std::this_thread::sleep_for(300ms);
+            } else if (c.state == TState::ShowingTheSolution) {
+                PressStart(x, window);
+                ASSERT_TRUE(x.WaitForWindows(run.Pid(), "Pyramona", 2));
+            }
+        }
+        server.Kill();
+        ASSERT_TRUE(run.WaitForExit()) << "the program did not end with its display";
+        if (c.state == TState::Searching) {
+            EXPECT_GT(StoredCount(run), c.loaded);
+        } else {
+            EXPECT_EQ(StoredCount(run), c.loaded);
+        }
+    }
+}
+
+// Lost with its display, a save that fails can only say so on standard error.
+TEST_F(ProgramTest, WhenTheDisplayGoesAwayAFailedSaveIsReportedOnStandardError) {
+    test_support::TXServer server;
+    ASSERT_FALSE(server.Display().empty());
+    TProgramRun run(Executable(), "[Progress]\nCount=7\n", server.Display());
+    {
+        const TX11Session x(server.Display());
+        MainWindow(x, run);
+    }
+    std::filesystem::remove(run.WorkIni());
+    std::filesystem::create_directory(run.WorkIni());
+    server.Kill();
+    ASSERT_TRUE(run.WaitForExit());
+    EXPECT_NE(run.ErrorOutput().find("Unable to write to " + run.WorkIni().string()),
+              std::string::npos)
+        << run.ErrorOutput();
+}
+
+TEST_F(ProgramTest, ASecondCopyFromTheSameFolderOnlyBringsTheFirstToTheFront) {
+    const std::string stored = "[Progress]\nCount=1000\n";
+    TProgramRun first(Executable(), stored);
+    const TWindowInfo window = MainWindow(first);
+    PressStart(window);
+    ASSERT_TRUE(first.WaitForSearch());
+    const Window cover = FX.Cover(0, 0, FX.ScreenWidth(), FX.ScreenHeight());
+    ASSERT_TRUE(FX.IsAbove(cover, window.id));
+
+    TProgramRun second(TProgramRun::TSameFolderAs{first});
+    ExpectCleanExit(second);
+    EXPECT_TRUE(test_support::WaitUntil([&] { return FX.IsAbove(window.id, cover); }, 5s))
+        << "the first copy's window did not come to the front";
+    EXPECT_EQ(first.StoredText(), stored) << "the second copy must not touch the file";
+    EXPECT_TRUE(first.SearchRunning());
+
+    FX.RequestClose(window.id);
+    ExpectCleanExit(first);
+    EXPECT_GT(StoredCount(first), 1000);
+}
+
+TEST_F(ProgramTest, CopiesInTwoFoldersSearchSideBySide) {
+    // One after the other, as both windows open at the same place.
+    TProgramRun one(Executable(), "[Progress]\nCount=1000\n");
+    PressStart(MainWindow(one));
+    ASSERT_TRUE(one.WaitForSearch());
+    TProgramRun other(Executable(), "[Progress]\nCount=1000\n");
+    PressStart(MainWindow(other));
+    EXPECT_TRUE(other.WaitForSearch());
+    EXPECT_TRUE(one.SearchRunning());
+}
+
+TEST_F(ProgramTest, AKilledCopyDoesNotKeepTheNextFromStarting) {
+    TProgramRun killed(Executable(), "[Progress]\nCount=1000\n");
+    MainWindow(killed);
+    killed.Signal(SIGKILL);
+    ASSERT_TRUE(killed.WaitForExit());
+
+    TProgramRun next(TProgramRun::TSameFolderAs{killed});
+    FX.RequestClose(MainWindow(next).id);
+    ExpectCleanExit(next);
+    EXPECT_EQ(StoredCount(next), 1000);
 }
 
 }  // namespace

@@ -48,7 +48,8 @@ int IgnoreXError(Display*, XErrorEvent*) {
 
 }  // namespace
 
-TX11Session::TX11Session() : FDisplay(XOpenDisplay(nullptr)) {
+TX11Session::TX11Session(const std::string& display)
+    : FDisplay(XOpenDisplay(display.empty() ? nullptr : display.c_str())) {
     XSetErrorHandler(IgnoreXError);
 }
 
@@ -121,6 +122,37 @@ void TX11Session::RequestClose(Window window) const {
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent(FDisplay, window, False, NoEventMask, &event);
     XSync(FDisplay, False);
+}
+
+Window TX11Session::Cover(int x, int y, int width, int height) const {
+    const Window root = DefaultRootWindow(FDisplay);
+    const Window cover =
+        XCreateSimpleWindow(FDisplay, root, x, y, static_cast<unsigned>(width),
+                            static_cast<unsigned>(height), 0, 0, WhitePixel(FDisplay, 0));
+    XMapRaised(FDisplay, cover);
+    XSync(FDisplay, False);
+    return cover;
+}
+
+bool TX11Session::IsAbove(Window upper, Window lower) const {
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(FDisplay, DefaultRootWindow(FDisplay), &root, &parent, &children, &count) == 0) {
+        return false;
+    }
+    // The children come bottom first.
+    int upperAt = -1;
+    int lowerAt = -1;
+    for (unsigned int i = 0; i < count; ++i) {
+        upperAt = children[i] == upper ? static_cast<int>(i) : upperAt;
+        lowerAt = children[i] == lower ? static_cast<int>(i) : lowerAt;
+    }
+    if (children != nullptr) {
+        XFree(children);
+    }
+    return upperAt >= 0 && lowerAt >= 0 && upperAt > lowerAt;
 }
 
 bool SaveScreenshot(Window window, const std::string& file) {

@@ -22,8 +22,9 @@ struct TWindowInfo {
 
 class TX11Session {
   public:
-    // Opens the display named by DISPLAY; Ok() tells whether that worked.
-    TX11Session();
+    // Opens the display named `display`, or DISPLAY's when empty; Ok() tells whether that
+    // worked.
+    explicit TX11Session(const std::string& display = {});
     ~TX11Session();
     TX11Session(const TX11Session&) = delete;
     TX11Session& operator=(const TX11Session&) = delete;
@@ -46,6 +47,12 @@ class TX11Session {
 
     // Asks `window` to close the way a window manager does: a WM_DELETE_WINDOW message.
     void RequestClose(Window window) const;
+
+    // Maps a plain window of the test's own over the given area of the screen, on top.
+    Window Cover(int x, int y, int width, int height) const;
+
+    // True when top-level window `upper` is stacked above top-level window `lower`.
+    bool IsAbove(Window upper, Window lower) const;
 
   private:
     Display* FDisplay;
