@@ -6,15 +6,25 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 
+# The window needs an X display (a Wayland session gives one through Xwayland).
+if [[ -z "${DISPLAY:-}" ]]; then
+    echo "pyramona: no X display to open the window on (DISPLAY is not set); without one, run: xvfb-run -a scripts/run.sh" >&2
+    exit 1
+fi
+if ! xdpyinfo >/dev/null 2>&1; then
+    echo "pyramona: the X display $DISPLAY cannot be reached; check DISPLAY, or run without one: xvfb-run -a scripts/run.sh" >&2
+    exit 1
+fi
+# Qt keeps its runtime files there and warns at every start without it.
+if [[ -z "${XDG_RUNTIME_DIR:-}" ]]; then
+    XDG_RUNTIME_DIR=$(mktemp -d)
+    export XDG_RUNTIME_DIR
+fi
+
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPYRAMONA_UI=ON \
     -DPYRAMONA_TESTS=OFF >/dev/null
 if ! cmake --build build/release --target pyramona >build/release.log 2>&1; then
     cat build/release.log
-    exit 1
-fi
-
-if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
-    echo "pyramona: no display to open its window on (neither DISPLAY nor WAYLAND_DISPLAY is set); on a machine without one, run: xvfb-run -a scripts/run.sh" >&2
     exit 1
 fi
 exec build/release/ui/pyramona

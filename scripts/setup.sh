@@ -8,6 +8,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     qt6-base-dev qt6-qpa-plugins
     xvfb xauth libx11-dev libxtst-dev imagemagick xdotool time
+    openbox wmctrl x11-utils desktop-file-utils appstream
     fonts-liberation
 )
 

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test of Pyramona, in four builds of their own:
-# a plain one, one under AddressSanitizer and UndefinedBehaviorSanitizer, the threaded code
-# under ThreadSanitizer, and the fuzzers (bounded runs). Any failure or sanitizer finding
-# fails the run.
+# a plain one, one under AddressSanitizer and UndefinedBehaviorSanitizer, one under
+# ThreadSanitizer, and the fuzzers (bounded runs). Any failure, compiler warning or sanitizer
+# finding fails the run; every build runs even when an earlier one failed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -20,20 +20,28 @@ build_and_test() {
     local name=$1 tests=$2
     shift 2
     echo "== $name"
-    cmake -S . -B "build/$name" -G Ninja -Wno-dev "$@" >/dev/null
+    cmake -S . -B "build/$name" -G Ninja -Wno-dev -DCMAKE_COMPILE_WARNING_AS_ERROR=ON "$@" >/dev/null
     if ! cmake --build "build/$name" >"build/$name.log" 2>&1; then
         cat "build/$name.log"
         return 1
     fi
-    grep -A3 'warning:' "build/$name.log" || true
     ctest --test-dir "build/$name" --output-on-failure -j "$(nproc)" ${tests:+-R "$tests"}
 }
 
 sanitize="-fno-omit-frame-pointer -fno-sanitize-recover=all"
-build_and_test plain "" -DPYRAMONA_UI=ON
+failed=()
+build_and_test plain "" -DPYRAMONA_UI=ON || failed+=(plain)
 build_and_test asan "" -DCMAKE_BUILD_TYPE=Debug -DPYRAMONA_UI=ON \
-    "-DCMAKE_CXX_FLAGS=-fsanitize=address,undefined $sanitize"
-build_and_test tsan "" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPYRAMONA_UI=OFF \
-    "-DCMAKE_CXX_FLAGS=-fsanitize=thread $sanitize"
+    "-DCMAKE_CXX_FLAGS=-fsanitize=address,undefined $sanitize" || failed+=(asan)
+# The widget tests bring the user interface, the real Qt post of the hand-over included, under
+# ThreadSanitizer. The real program is left out here: the threads Qt starts for itself (D-Bus)
+# race inside its own uninstrumented libraries, which ThreadSanitizer cannot see into.
+build_and_test tsan "" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPYRAMONA_UI=ON \
+    -DPYRAMONA_PROGRAM_TESTS=OFF "-DCMAKE_CXX_FLAGS=-fsanitize=thread $sanitize" || failed+=(tsan)
 build_and_test fuzz "^Fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPYRAMONA_UI=OFF \
-    -DCMAKE_CXX_COMPILER=clang++ -DPYRAMONA_FUZZ=ON -DFUZZ_SECONDS=30
+    -DCMAKE_CXX_COMPILER=clang++ -DPYRAMONA_FUZZ=ON -DFUZZ_SECONDS=30 || failed+=(fuzz)
+
+if [[ ${#failed[@]} -gt 0 ]]; then
+    echo "test: failed builds: ${failed[*]}" >&2
+    exit 1
+fi

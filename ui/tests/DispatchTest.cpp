@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <string>
 
 #include "MessageBoxAnswer.h"
 
@@ -27,6 +28,25 @@ TEST(ErrorBoxText, AppendsAPeriodWhenTheLastCharacterSortsAfterIt) {
     for (const auto& c : cases) {
         EXPECT_EQ(ErrorBoxText(QString::fromUtf8(c.message)), QString::fromUtf8(c.expected))
             << "message '" << c.message << "'";
+    }
+}
+
+TEST(MessageFromBytes, KeepsUtf8AndShowsEveryOtherByteAsItsHexCode) {
+    const struct {
+        std::string bytes;
+        const char* expected;
+    } cases[] = {
+        {"Unable to write to /home/caf\xC3\xA9/work.ini",
+         "Unable to write to /home/caf\u00E9/work.ini"},
+        {"Unable to write to /home/caf\xE9/work.ini", "Unable to write to /home/caf\\xE9/work.ini"},
+        {"cut \xC3", "cut \\xC3"},
+        {"overlong \xC0\xAF", "overlong \\xC0\\xAF"},
+        {"surrogate \xED\xA0\x80", "surrogate \\xED\\xA0\\x80"},
+        {"beyond \xF4\x90\x80\x80", "beyond \\xF4\\x90\\x80\\x80"},
+        {"M\xC3\xA1me \xF0\x9F\x99\x82", "M\u00E1me \U0001F642"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(MessageFromBytes(c.bytes), QString::fromUtf8(c.expected)) << "bytes " << c.bytes;
     }
 }
 

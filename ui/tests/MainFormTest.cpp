@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QSignalSpy>
 #include <QTest>
 #include <filesystem>
@@ -105,6 +106,30 @@ TEST_F(MainFormTest, TheButtonStartsTheSearchOnlyOnce) {
     EXPECT_FALSE(FForm->Button->isEnabled());
 }
 
+TEST_F(MainFormTest, EnterAndSpacePressTheFocusedButton) {
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+        Open();
+        QSignalSpy clicks(FForm->Button, &QPushButton::clicked);
+        QTest::keyClick(FForm->Button, key);
+        EXPECT_EQ(clicks.count(), 1) << "key " << key;
+        Close();
+    }
+}
+
+TEST_F(MainFormTest, AssistiveTechnologySeesAWindowWithALabelledCount) {
+    Open();
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(FForm.get());
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->role(), QAccessible::Window);
+    QAccessibleInterface* count = QAccessible::queryAccessibleInterface(FForm->L_Objem);
+    ASSERT_NE(count, nullptr);
+    const auto labels = count->relations(QAccessible::Label);
+    ASSERT_EQ(labels.size(), 1);
+    EXPECT_EQ(labels.front().first->text(QAccessible::Name), "Testovaný objem:");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(FForm->Button)->text(QAccessible::Name),
+              "Spustit");
+}
+
 TEST_F(MainFormTest, ClosingWithoutStartingSavesTheLoadedCountAndKeepsTheFile) {
     Store("; mine\n[Other]\nA=1\n[Progress]\nCount=500\n");
     Open();
@@ -147,6 +172,10 @@ TEST_F(MainFormTest, ASolutionIsAnnouncedWhileTheWorkerWaitsAndTheLabelKeepsIt) 
     EXPECT_EQ(answer.Seen()[0].title, "Pyramona");
     EXPECT_EQ(answer.Seen()[0].text, "Máme řešení !!! :-)");
     EXPECT_EQ(answer.Seen()[0].icon, QMessageBox::NoIcon);
+    EXPECT_TRUE(answer.Seen()[0].ownedByTheWindow);
+    EXPECT_GE(answer.Seen()[0].width,
+              QFontMetrics(QApplication::font()).horizontalAdvance("Pyramona") + 100)
+        << "the box leaves room for its whole title";
     EXPECT_TRUE(workerWaited);
     EXPECT_TRUE(QTest::qWaitFor([] { return CalcThread->Finished(); }));
     EXPECT_TRUE(WaitForLabel("1"));

@@ -16,6 +16,8 @@ struct TSeenBox {
     QString title;
     QString text;
     QMessageBox::Icon icon;
+    bool ownedByTheWindow;
+    int width;
 };
 
 class TMessageBoxAnswer {
@@ -41,7 +43,8 @@ class TMessageBoxAnswer {
         if (box == nullptr || !box->isVisible()) {
             return;
         }
-        FSeen.push_back({box->windowTitle(), box->text(), box->icon()});
+        FSeen.push_back({box->windowTitle(), box->text(), box->icon(),
+                         box->parentWidget() != nullptr, box->width()});
         if (FWhileShown) {
             FWhileShown();
         }

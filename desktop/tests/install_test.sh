@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# install_test.sh BUILD: installs BUILD into a temporary prefix, validates what a desktop reads,
+# starts the installed program through its link under Xvfb with a window manager, closes it
+# the way a user does, and expects work.ini beside the real executable and nowhere else.
+set -euo pipefail
+build=$1
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+prefix=$scratch/prefix
+mkdir -p "$scratch/home" "$scratch/cwd" "$scratch/runtime"
+chmod 700 "$scratch/runtime"
+
+fail() { echo "install test: $*" >&2; exit 1; }
+
+cmake --install "$build" --prefix "$prefix" >/dev/null
+[[ -L $prefix/bin/pyramona ]] || fail "bin/pyramona is no link"
+[[ $(readlink -f "$prefix/bin/pyramona") == "$prefix/lib/pyramona/pyramona" ]] ||
+    fail "bin/pyramona does not lead to lib/pyramona/pyramona"
+desktop-file-validate "$prefix/share/applications/pyramona.desktop"
+appstreamcli validate --no-net "$prefix/share/metainfo/pyramona.metainfo.xml" >/dev/null ||
+    fail "the metainfo does not validate"
+for size in 16 24 32 48 64 128 256; do
+    [[ -f $prefix/share/icons/hicolor/${size}x${size}/apps/pyramona.png ]] || fail "no ${size}px icon"
+done
+[[ -f $prefix/share/icons/hicolor/scalable/apps/pyramona.svg ]] || fail "no scalable icon"
+
+# Under a window manager, as a user sees it: the window must not offer to be maximized.
+cat >"$scratch/session.sh" <<'SESSION'
+set -euo pipefail
+openbox >/dev/null 2>&1 &
+for _ in $(seq 200); do
+    wmctrl -m >/dev/null 2>&1 && break
+    sleep 0.05
+done
+"$PROGRAM" &
+program=$!
+for _ in $(seq 200); do
+    window=$(wmctrl -l 2>/dev/null | awk '$NF == "Pyramona" { print $1; exit }' || true)
+    [[ -n $window ]] && break
+    sleep 0.05
+done
+[[ -n $window ]] || { echo "install test: the window did not appear" >&2; exit 1; }
+if xprop -id "$window" _NET_WM_ALLOWED_ACTIONS | grep -q MAXIMIZE; then
+    echo "install test: the window manager offers to maximize the window" >&2
+    exit 1
+fi
+wmctrl -i -c "$window"
+wait "$program"
+SESSION
+(cd "$scratch/cwd" && HOME=$scratch/home XDG_RUNTIME_DIR=$scratch/runtime QT_QPA_PLATFORM=xcb \
+    PROGRAM=$prefix/bin/pyramona xvfb-run -a -s "-screen 0 800x600x24" timeout 60 \
+    bash "$scratch/session.sh")
+
+found=$(find "$scratch" -name work.ini)
+[[ $found == "$prefix/lib/pyramona/work.ini" ]] || fail "work.ini found at: ${found:-nowhere}"
+grep -qx 'Count=2' "$found" || fail "work.ini holds no count"
+echo "install test: passed"
