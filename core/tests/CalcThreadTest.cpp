@@ -18,7 +18,6 @@ using namespace std::chrono_literals;
 using test_support::TOwnerQueue;
 using test_support::WaitUntil;
 
-
 class CalcThreadTest : public ::testing::Test {
   protected:
     TOwnerQueue FOwner;
@@ -138,7 +137,8 @@ TEST(RunSearch, TestsEveryValueUpToTheLastOrTheStopAndReportsASolution) {
         int solutions = 0;
         RunSearch(
             count, stop, [&] { ++solutions; }, c.last);
-        EXPECT_EQ(count, c.end) << "start " << c.start << ", last " << c.last << ", stop " << c.stop;
+        EXPECT_EQ(count, c.end) << "start " << c.start << ", last " << c.last << ", stop "
+                                << c.stop;
         EXPECT_EQ(solutions, c.solutions)
             << "start " << c.start << ", last " << c.last << ", stop " << c.stop;
     }
