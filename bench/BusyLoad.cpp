@@ -6,8 +6,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 namespace pyramona::bench {
@@ -37,14 +35,8 @@ TBusyProgram::~TBusyProgram() {
     }
 }
 
-std::optional<std::chrono::nanoseconds> CpuTime(pid_t pid, pid_t tid) {
-    std::ifstream file(fs::path("/proc") / std::to_string(pid) / "task" / std::to_string(tid) /
-                       "schedstat");
-    long long runNanoseconds = 0;
-    if (!(file >> runNanoseconds)) {
-        return std::nullopt;
-    }
-    return std::chrono::nanoseconds(runNanoseconds);
+fs::path TaskFolder(pid_t pid, pid_t tid) {
+    return fs::path("/proc") / std::to_string(pid) / "task" / std::to_string(tid);
 }
 
 std::optional<pid_t> IdleThread() {

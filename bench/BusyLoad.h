@@ -4,7 +4,7 @@
 
 #include <sys/types.h>
 
-#include <chrono>
+#include <filesystem>
 #include <optional>
 
 namespace pyramona::bench {
@@ -28,9 +28,8 @@ class TBusyProgram {
     pid_t FPid;
 };
 
-// The processor time task `tid` of process `pid` has had so far (from its schedstat), or
-// nothing when it is gone.
-std::optional<std::chrono::nanoseconds> CpuTime(pid_t pid, pid_t tid);
+// The /proc folder of thread `tid` of process `pid`.
+std::filesystem::path TaskFolder(pid_t pid, pid_t tid);
 
 // The id of this process's thread under the idle policy (the search), or nothing.
 std::optional<pid_t> IdleThread();

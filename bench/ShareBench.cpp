@@ -15,6 +15,7 @@
 
 #include "BusyLoad.h"
 #include "CalcThread.h"
+#include "TaskStat.h"
 #include "WaitUntil.h"
 
 namespace {
@@ -23,6 +24,8 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using pyramona::TCalcThread;
 using pyramona::TThreadPriority;
+using pyramona::bench::TaskFolder;
+using pyramona::test_support::CpuTime;
 
 constexpr std::int64_t kStart = 1'000'000'000'000;  // far from any solution
 
@@ -57,12 +60,12 @@ void MeasureShares() {
     std::this_thread::sleep_for(100ms);  // let the busy program start spinning
 
     const pid_t self = ::getpid();
-    const auto searchBefore = pyramona::bench::CpuTime(self, *searchThread);
-    const auto busyBefore = pyramona::bench::CpuTime(busy.Pid(), busy.Pid());
+    const auto searchBefore = CpuTime(TaskFolder(self, *searchThread));
+    const auto busyBefore = CpuTime(TaskFolder(busy.Pid(), busy.Pid()));
     const auto begin = Clock::now();
     std::this_thread::sleep_for(5s);
-    const auto searchAfter = pyramona::bench::CpuTime(self, *searchThread);
-    const auto busyAfter = pyramona::bench::CpuTime(busy.Pid(), busy.Pid());
+    const auto searchAfter = CpuTime(TaskFolder(self, *searchThread));
+    const auto busyAfter = CpuTime(TaskFolder(busy.Pid(), busy.Pid()));
     const double wall = Seconds(Clock::now() - begin);
     StopSearch(search);
     if (!searchBefore || !searchAfter || !busyBefore || !busyAfter) {

@@ -41,8 +41,21 @@ class MainFormTest : public ::testing::Test {
         FForm.reset();
         MainForm = nullptr;
     }
-    static bool WaitForLabel(const QString& text, int milliseconds = 6000) {
-        return QTest::qWaitFor([&] { return MainForm->L_Objem->text() == text; }, milliseconds);
+    // The search gives way to every other program, so on a busy machine a tick may find it
+    // where the last one did: these waits allow for many ticks.
+    static constexpr int kTicksWait = 30000;
+    static bool WaitForLabel(const QString& text) {
+        return QTest::qWaitFor([&] { return MainForm->L_Objem->text() == text; }, kTicksWait);
+    }
+    // Waits until the label shows a count above `count`.
+    static bool WaitForCountAbove(qint64 count) {
+        return QTest::qWaitFor(
+            [&] {
+                bool number = false;
+                const qint64 shown = MainForm->L_Objem->text().toLongLong(&number);
+                return number && shown > count;
+            },
+            kTicksWait);
     }
 
     std::unique_ptr<TMainForm> FForm;
@@ -91,9 +104,7 @@ TEST_F(MainFormTest, TheLabelShowsZeroUntilTheFirstTickAndThenTheCount) {
               FForm->L_Objem->fontMetrics().horizontalAdvance(FForm->L_Objem->text()))
         << "the count label fits its text";
     // Every tick refreshes it, not just the first.
-    const QString firstText = FForm->L_Objem->text();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return FForm->L_Objem->text() != firstText; }, 6000));
-    EXPECT_GT(FForm->L_Objem->text().toLongLong(), first);
+    EXPECT_TRUE(WaitForCountAbove(first));
 }
 
 TEST_F(MainFormTest, TheButtonStartsTheSearchOnlyOnce) {
@@ -141,9 +152,8 @@ TEST_F(MainFormTest, AFirstRunStartsAtTwoAndSavesWhereItGot) {
     Open();
     EXPECT_EQ(CalcThread->FCount, 2);
     QTest::mouseClick(FForm->Button, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return FForm->L_Objem->text() != "0"; }, 6000));
+    ASSERT_TRUE(WaitForCountAbove(2));
     const qint64 shown = FForm->L_Objem->text().toLongLong();
-    EXPECT_GT(shown, 2);
     Close();
     EXPECT_GE(LoadCount(), shown) << "the count reached is saved, not the one loaded";
 }

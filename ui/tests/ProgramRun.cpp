@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "FileBytes.h"
+#include "TaskStat.h"
 #include "WaitUntil.h"
 
 extern char** environ;
@@ -107,39 +108,26 @@ void TProgramRun::Signal(int signal) const {
     ::kill(FPid, signal);
 }
 
-namespace {
-
-// The scheduling policy of a thread, from /proc/PID/task/TID/stat; nothing when it is gone.
-std::optional<int> SchedulingPolicy(const fs::path& task) {
-    std::ifstream file(task / "stat");
-    std::string line;
-    if (!std::getline(file, line) || line.rfind(')') == std::string::npos) {
-        return std::nullopt;
-    }
-    // After the name in parentheses come the fields from the state on; the policy is the 39th.
-    std::istringstream fields(line.substr(line.rfind(')') + 1));
-    std::string field;
-    for (int i = 0; i < 39; ++i) {
-        fields >> field;
-    }
-    return fields ? std::optional(std::stoi(field)) : std::nullopt;
-}
-
-}  // namespace
-
-bool TProgramRun::SearchRunning() const {
+std::optional<std::chrono::nanoseconds> TProgramRun::SearchTime() const {
     const fs::path tasks = fs::path("/proc") / std::to_string(FPid) / "task";
     std::error_code error;
     for (const auto& task : fs::directory_iterator(tasks, error)) {
         if (SchedulingPolicy(task.path()) == SCHED_IDLE) {
-            return true;
+            return CpuTime(task.path());
         }
     }
-    return false;
+    return std::nullopt;
 }
 
 bool TProgramRun::WaitForSearch(std::chrono::milliseconds timeout) const {
-    return WaitUntil([this] { return SearchRunning(); }, timeout);
+    // A few milliseconds of processor time test thousands of small counts, however little of
+    // it a busy machine leaves to the search.
+    return WaitUntil(
+        [this] {
+            const auto time = SearchTime();
+            return time && *time >= std::chrono::milliseconds(2);
+        },
+        timeout);
 }
 
 std::optional<int> TProgramRun::WaitForExit(std::chrono::milliseconds timeout) {

@@ -34,11 +34,15 @@ class TProgramRun {
 
     void Signal(int signal) const;
 
-    // True while the search runs: the program then has a thread under the idle policy.
-    bool SearchRunning() const;
+    // The processor time the search has had, while it runs (the program then has a thread
+    // under the idle policy); nothing while it does not.
+    std::optional<std::chrono::nanoseconds> SearchTime() const;
+    bool SearchRunning() const { return SearchTime().has_value(); }
 
-    // Waits until the search runs; false when it did not start within `timeout`.
-    bool WaitForSearch(std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+    // Waits until the search runs and has had enough processor time to have tested counts
+    // beyond the first; false when that did not happen within `timeout`. The search gives way
+    // to every other program, so on a busy machine that may take a while.
+    bool WaitForSearch(std::chrono::milliseconds timeout = std::chrono::seconds(30)) const;
 
     // Waits for the program to end: its exit status as waitpid gives it, or nothing when it
     // still runs after `timeout`.
