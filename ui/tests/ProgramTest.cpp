@@ -148,17 +148,18 @@ TEST_F(ProgramTest, WhenTheDisplayGoesAwayTheCountIsSaved) {
     const struct {
         const char* what;
         TState state;
+        const char* stored;  // written otherwise than a save writes it, to tell the two apart
         std::int64_t loaded;
     } cases[] = {
-        {"before the start", TState::BeforeTheStart, 500},
-        {"while searching", TState::Searching, 1000},
-        {"while the solution is shown", TState::ShowingTheSolution, 1},
+        {"before the start", TState::BeforeTheStart, "$1F4", 500},
+        {"while searching", TState::Searching, "+1000", 1000},
+        {"while the solution is shown", TState::ShowingTheSolution, "+1", 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         test_support::TXServer server;
         ASSERT_FALSE(server.Display().empty()) << "no X server of the test's own";
-        TProgramRun run(Executable(), "[Progress]\nCount=" + std::to_string(c.loaded) + "\n",
+        TProgramRun run(Executable(), "[Progress]\nCount=" + std::string(c.stored) + "\n",
                         server.Display());
         {
             const TX11Session x(server.Display());
@@ -178,7 +179,7 @@ TEST_F(ProgramTest, WhenTheDisplayGoesAwayTheCountIsSaved) {
         if (c.state == TState::Searching) {
             EXPECT_GT(StoredCount(run), c.loaded);
         } else {
-            EXPECT_EQ(StoredCount(run), c.loaded);
+            EXPECT_EQ(run.StoredText(), "[Progress]\nCount=" + std::to_string(c.loaded) + "\n");
         }
     }
 }
