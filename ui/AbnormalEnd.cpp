@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -40,6 +41,9 @@ void OnMessage(QtMsgType type, const QMessageLogContext& context, const QString&
 }  // namespace
 
 void SaveOnAbnormalEnd() {
+    // A write to a display connection that is gone would end the process by SIGPIPE, with no
+    // save; ignored, it fails, and the platform plugin ends the process through exit.
+    std::signal(SIGPIPE, SIG_IGN);
     std::atexit(SaveCountReached);
     gPreviousHandler = qInstallMessageHandler(OnMessage);
 }
