@@ -255,18 +255,17 @@ std::string TIniFile::ReadString(std::string_view section, std::string_view key,
 }
 
 void TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
-    const auto fail = [this] { ThrowWriteError(FFileName); };
     const std::filesystem::path target = ResolveLinks(FFileName);
     TExisting existing;
     const TReadResult read = ReadExisting(target, existing);
     if (read == TReadResult::Failed) {
-        fail();
+        ThrowWriteError(FFileName);
     }
     const bool exists = read == TReadResult::Read;
     // A file that may not be written stays as it is, even where the directory would let a new
     // file take its place.
     if (exists && ::access(target.c_str(), W_OK) != 0) {
-        fail();
+        ThrowWriteError(FFileName);
     }
     RemoveStaleTemporaries(target);
     const std::string bytes = WithIniValue(existing.bytes, section, key, value);
@@ -279,7 +278,7 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
             break;
     }
     if (!exists) {
-        fail();
+        ThrowWriteError(FFileName);
     }
     // In place, a shorter value is followed by blanks (which reading ignores) up to the old
     // length, so that the file keeps its size and never holds a cut-off old tail.
@@ -290,7 +289,7 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
                                     : WithIniValue(existing.bytes, section, key,
                                                    std::string(value) + std::string(shortBy, ' '));
     if (!OverwriteInPlace(target, existing.bytes, inPlace)) {
-        fail();
+        ThrowWriteError(FFileName);
     }
 }
 
