@@ -1,11 +1,8 @@
 #pragma once
 // The competition the search must give way to in the benchmarks: an ordinary busy program on
-// the same core, and the processor time each thread got.
+// the same core.
 
 #include <sys/types.h>
-
-#include <filesystem>
-#include <optional>
 
 namespace pyramona::bench {
 
@@ -27,11 +24,5 @@ class TBusyProgram {
   private:
     pid_t FPid;
 };
-
-// The /proc folder of thread `tid` of process `pid`.
-std::filesystem::path TaskFolder(pid_t pid, pid_t tid);
-
-// The id of this process's thread under the idle policy (the search), or nothing.
-std::optional<pid_t> IdleThread();
 
 }  // namespace pyramona::bench

@@ -24,8 +24,9 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using pyramona::TCalcThread;
 using pyramona::TThreadPriority;
-using pyramona::bench::TaskFolder;
 using pyramona::test_support::CpuTime;
+using pyramona::test_support::IdleTask;
+using pyramona::test_support::TaskFolder;
 
 constexpr std::int64_t kStart = 1'000'000'000'000;  // far from any solution
 
@@ -49,22 +50,21 @@ double Seconds(std::chrono::nanoseconds duration) {
 
 void MeasureShares() {
     auto search = StartSearch(TThreadPriority::Lower);
-    std::optional<pid_t> searchThread;
-    pyramona::test_support::WaitUntil(
-        [&] { return (searchThread = pyramona::bench::IdleThread()); });
-    if (!searchThread) {
+    const pid_t self = ::getpid();
+    std::optional<std::filesystem::path> searchTask;
+    pyramona::test_support::WaitUntil([&] { return (searchTask = IdleTask(self)).has_value(); });
+    if (!searchTask) {
         std::printf("the search thread is not under the idle policy\n");
         return;
     }
     const pyramona::bench::TBusyProgram busy;
     std::this_thread::sleep_for(100ms);  // let the busy program start spinning
 
-    const pid_t self = ::getpid();
-    const auto searchBefore = CpuTime(TaskFolder(self, *searchThread));
+    const auto searchBefore = CpuTime(*searchTask);
     const auto busyBefore = CpuTime(TaskFolder(busy.Pid(), busy.Pid()));
     const auto begin = Clock::now();
     std::this_thread::sleep_for(5s);
-    const auto searchAfter = CpuTime(TaskFolder(self, *searchThread));
+    const auto searchAfter = CpuTime(*searchTask);
     const auto busyAfter = CpuTime(TaskFolder(busy.Pid(), busy.Pid()));
     const double wall = Seconds(Clock::now() - begin);
     StopSearch(search);

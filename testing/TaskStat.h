@@ -1,6 +1,9 @@
 #pragma once
-// What /proc tells about one thread of a process (/proc/PID/task/TID): its scheduling policy
-// and the processor time it has had.
+// What /proc tells about the threads of a process (/proc/PID/task/TID): their scheduling
+// policy and the processor time they have had.
+
+#include <sched.h>
+#include <sys/types.h>
 
 #include <chrono>
 #include <filesystem>
@@ -37,6 +40,24 @@ inline std::optional<std::chrono::nanoseconds> CpuTime(const std::filesystem::pa
         return std::nullopt;
     }
     return std::chrono::nanoseconds(nanoseconds);
+}
+
+// The /proc folder of thread `tid` of process `pid`.
+inline std::filesystem::path TaskFolder(pid_t pid, pid_t tid) {
+    return std::filesystem::path("/proc") / std::to_string(pid) / "task" / std::to_string(tid);
+}
+
+// The /proc folder of the thread of process `pid` that runs under the idle policy (the search),
+// or nothing when it has none.
+inline std::optional<std::filesystem::path> IdleTask(pid_t pid) {
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator(
+             std::filesystem::path("/proc") / std::to_string(pid) / "task", error)) {
+        if (SchedulingPolicy(task.path()) == SCHED_IDLE) {
+            return task.path();
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace pyramona::test_support

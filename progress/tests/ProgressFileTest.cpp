@@ -10,6 +10,7 @@
 
 #include "Errors.h"
 #include "FileBytes.h"
+#include "TemporaryDirectory.h"
 
 namespace pyramona {
 namespace {
@@ -18,17 +19,6 @@ namespace fs = std::filesystem;
 
 class ProgressFileTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "pyramona-test-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        FDirectory = pattern;
-        FFile = FDirectory / "work.ini";
-    }
-    void TearDown() override {
-        fs::permissions(FDirectory, fs::perms::owner_all, fs::perm_options::add);
-        fs::remove_all(FDirectory);
-    }
-
     static void Write(const fs::path& file, const std::string& bytes) {
         test_support::WriteBytes(file, bytes);
     }
@@ -55,8 +45,9 @@ class ProgressFileTest : public ::testing::Test {
         }
     }
 
-    fs::path FDirectory;
-    fs::path FFile;
+    const test_support::TTemporaryDirectory FTemporary{"pyramona-test-"};
+    const fs::path FDirectory = FTemporary.Path();
+    const fs::path FFile = FDirectory / "work.ini";
 };
 
 TEST_F(ProgressFileTest, WithoutAStoredCountTheCountIsTwo) {

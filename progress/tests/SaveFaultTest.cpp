@@ -19,6 +19,7 @@
 #include "IniText.h"
 #include "ProgressFile.h"
 #include "SystemCalls.h"
+#include "TemporaryDirectory.h"
 
 namespace pyramona {
 namespace {
@@ -70,14 +71,6 @@ constexpr TFault kDirectoryRefuses{TSystemCall::Open, 2, EACCES};
 
 class SaveFaultTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "pyramona-fault-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        FDirectory = pattern;
-        FFile = FDirectory / "work.ini";
-    }
-    void TearDown() override { fs::remove_all(FDirectory); }
-
     // The save's message, or nothing when it succeeded.
     std::optional<std::string> Save(std::int64_t count) {
         try {
@@ -91,8 +84,9 @@ class SaveFaultTest : public ::testing::Test {
         return static_cast<std::size_t>(std::distance(fs::directory_iterator(FDirectory), {}));
     }
 
-    fs::path FDirectory;
-    fs::path FFile;
+    const test_support::TTemporaryDirectory FTemporary{"pyramona-fault-"};
+    const fs::path FDirectory = FTemporary.Path();
+    const fs::path FFile = FDirectory / "work.ini";
 };
 
 const std::string kBefore = "; kept\n[Other]\nA=1\n[Progress]\nCount=999\n[Last]\nB=2";

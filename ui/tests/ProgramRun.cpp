@@ -1,15 +1,11 @@
 #include "ProgramRun.h"
 
 #include <fcntl.h>
-#include <sched.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <vector>
 
@@ -24,24 +20,15 @@ namespace pyramona::test_support {
 namespace fs = std::filesystem;
 
 TProgramRun::TProgramRun(const fs::path& executable, const std::optional<std::string>& workIni,
-                         const std::string& display) {
-    std::string pattern = (fs::temp_directory_path() / "pyramona-run-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        throw std::runtime_error("cannot make a directory for the run");
+                         const std::string& display)
+    : FOwnDirectory(std::in_place, "pyramona-run-"),
+      FDirectory(FOwnDirectory->Path()),
+      FExecutable(FDirectory / executable.filename()) {
+    fs::copy_file(executable, FExecutable);
+    if (workIni) {
+        WriteBytes(WorkIni(), *workIni);
     }
-    FDirectory = pattern;
-    FOwnsDirectory = true;
-    try {
-        FExecutable = FDirectory / executable.filename();
-        fs::copy_file(executable, FExecutable);
-        if (workIni) {
-            WriteBytes(WorkIni(), *workIni);
-        }
-        Start(display);
-    } catch (...) {
-        fs::remove_all(FDirectory);
-        throw;
-    }
+    Start(display);
 }
 
 TProgramRun::TProgramRun(TSameFolderAs same)
@@ -91,9 +78,6 @@ TProgramRun::~TProgramRun() {
     }
     std::error_code ignored;
     fs::remove(FErrorOutput, ignored);
-    if (FOwnsDirectory) {
-        fs::remove_all(FDirectory, ignored);
-    }
 }
 
 std::string TProgramRun::StoredText() const {
@@ -109,14 +93,8 @@ void TProgramRun::Signal(int signal) const {
 }
 
 std::optional<std::chrono::nanoseconds> TProgramRun::SearchTime() const {
-    const fs::path tasks = fs::path("/proc") / std::to_string(FPid) / "task";
-    std::error_code error;
-    for (const auto& task : fs::directory_iterator(tasks, error)) {
-        if (SchedulingPolicy(task.path()) == SCHED_IDLE) {
-            return CpuTime(task.path());
-        }
-    }
-    return std::nullopt;
+    const std::optional<fs::path> search = IdleTask(FPid);
+    return search ? CpuTime(*search) : std::nullopt;
 }
 
 bool TProgramRun::WaitForSearch(std::chrono::milliseconds timeout) const {

@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "TemporaryDirectory.h"
+
 namespace pyramona::test_support {
 
 class TProgramRun {
@@ -23,7 +25,7 @@ class TProgramRun {
         const TProgramRun& first;
     };
     explicit TProgramRun(TSameFolderAs same);
-    // Kills the program if it still runs, and removes the directory if it made it.
+    // Kills the program if it still runs; then the directory goes, if this run made it.
     ~TProgramRun();
     TProgramRun(const TProgramRun&) = delete;
     TProgramRun& operator=(const TProgramRun&) = delete;
@@ -54,10 +56,11 @@ class TProgramRun {
   private:
     void Start(const std::string& display);
 
+    // Only a first start makes, and later removes, the directory.
+    std::optional<TTemporaryDirectory> FOwnDirectory;
     std::filesystem::path FDirectory;
     std::filesystem::path FExecutable;
     std::filesystem::path FErrorOutput;
-    bool FOwnsDirectory = false;
     pid_t FPid = -1;
     bool FEnded = false;
 };

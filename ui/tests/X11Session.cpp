@@ -4,6 +4,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include "WaitUntil.h"
 
@@ -39,6 +40,21 @@ std::string WindowName(Display* display, Window window) {
     return result;
 }
 
+// The top-level windows of the display, bottom of the stacking order first.
+std::vector<Window> TopLevelWindows(Display* display) {
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    std::vector<Window> windows;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) != 0 &&
+        children != nullptr) {
+        windows.assign(children, children + count);
+        XFree(children);
+    }
+    return windows;
+}
+
 // The program's windows come and go while the test looks at them: a request about a window
 // that has just gone fails, and that is no reason to end the test (Xlib's default handler
 // would exit). Such a window simply does not show up in what the request returns.
@@ -68,24 +84,14 @@ int TX11Session::ScreenHeight() const {
 
 std::vector<TWindowInfo> TX11Session::Windows(pid_t pid, const std::string& title) const {
     std::vector<TWindowInfo> found;
-    Window root = 0;
-    Window parent = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    if (XQueryTree(FDisplay, DefaultRootWindow(FDisplay), &root, &parent, &children, &count) == 0) {
-        return found;
-    }
-    for (unsigned int i = 0; i < count; ++i) {
+    for (const Window window : TopLevelWindows(FDisplay)) {
         XWindowAttributes attributes{};
-        if (XGetWindowAttributes(FDisplay, children[i], &attributes) != 0 &&
-            attributes.map_state == IsViewable && WindowPid(FDisplay, children[i]) == pid &&
-            WindowName(FDisplay, children[i]) == title) {
+        if (XGetWindowAttributes(FDisplay, window, &attributes) != 0 &&
+            attributes.map_state == IsViewable && WindowPid(FDisplay, window) == pid &&
+            WindowName(FDisplay, window) == title) {
             found.push_back(
-                {children[i], attributes.x, attributes.y, attributes.width, attributes.height});
+                {window, attributes.x, attributes.y, attributes.width, attributes.height});
         }
-    }
-    if (children != nullptr) {
-        XFree(children);
     }
     return found;
 }
@@ -135,24 +141,10 @@ Window TX11Session::Cover(int x, int y, int width, int height) const {
 }
 
 bool TX11Session::IsAbove(Window upper, Window lower) const {
-    Window root = 0;
-    Window parent = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    if (XQueryTree(FDisplay, DefaultRootWindow(FDisplay), &root, &parent, &children, &count) == 0) {
-        return false;
-    }
-    // The children come bottom first.
-    int upperAt = -1;
-    int lowerAt = -1;
-    for (unsigned int i = 0; i < count; ++i) {
-        upperAt = children[i] == upper ? static_cast<int>(i) : upperAt;
-        lowerAt = children[i] == lower ? static_cast<int>(i) : lowerAt;
-    }
-    if (children != nullptr) {
-        XFree(children);
-    }
-    return upperAt >= 0 && lowerAt >= 0 && upperAt > lowerAt;
+    const std::vector<Window> windows = TopLevelWindows(FDisplay);
+    const auto upperAt = std::ranges::find(windows, upper);
+    const auto lowerAt = std::ranges::find(windows, lower);
+    return upperAt != windows.end() && lowerAt != windows.end() && upperAt > lowerAt;
 }
 
 bool SaveScreenshot(Window window, const std::string& file) {
