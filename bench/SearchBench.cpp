@@ -126,7 +126,7 @@ void WorkerAgainstBareLoop(benchmark::State& state) {
     double workerValuesPerSecond = 0;
     double bareValuesPerSecond = 0;
     for (auto _ : state) {
-        TCalcThread worker([](std::function<void()>) {}, [] {});
+        TCalcThread worker([] {}, [] {});
         worker.FCount = start;
         const auto begin = Clock::now();
         worker.Start();

@@ -31,7 +31,7 @@ using pyramona::test_support::TaskFolder;
 constexpr std::int64_t kStart = 1'000'000'000'000;  // far from any solution
 
 std::unique_ptr<TCalcThread> StartSearch(TThreadPriority priority) {
-    auto worker = std::make_unique<TCalcThread>([](std::function<void()>) {}, [] {});
+    auto worker = std::make_unique<TCalcThread>([] {}, [] {});
     worker->SetPriority(priority);
     worker->FCount = kStart;
     worker->Start();

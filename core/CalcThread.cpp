@@ -52,10 +52,10 @@ void RunSearch(std::atomic<std::int64_t>& count, const std::atomic<bool>& stop,
     }
 }
 
-TCalcThread::TCalcThread(THandOver::TPost post, std::function<void()> showDialog)
+TCalcThread::TCalcThread(THandOver::TWake wake, std::function<void()> showDialog)
     : FState(std::make_shared<TState>()), FCount(FState->FCount) {
     FState->FShowDialog = std::move(showDialog);
-    FState->FHandOver = THandOver::Make(std::move(post));
+    FState->FHandOver = THandOver::Make(std::move(wake));
 }
 
 TCalcThread::~TCalcThread() {
@@ -84,6 +84,10 @@ void TCalcThread::Start() {
 
 void TCalcThread::Terminate() {
     FState->FTerminated.store(true, std::memory_order_relaxed);
+}
+
+void TCalcThread::RunHandedOver() {
+    FState->FHandOver->RunPending();
 }
 
 bool TCalcThread::Finished() const {

@@ -25,9 +25,10 @@ class TCalcThread {
 
   public:
     // Creates the worker suspended: its body does not run until Start, and FCount is 0.
-    // When a solution is found, the body hands `showDialog` through `post` to the owner's
-    // thread and waits until it has run there (see THandOver).
-    TCalcThread(THandOver::TPost post, std::function<void()> showDialog);
+    // When a solution is found, the body hands `showDialog` over to the owner's thread: it calls
+    // `wake`, which must have that thread call RunHandedOver soon, and waits until `showDialog`
+    // has run there (see THandOver).
+    TCalcThread(THandOver::TWake wake, std::function<void()> showDialog);
 
     // Requests the stop, releases a pending hand-over and refuses later ones (so that an owner
     // that no longer runs its event loop never leaves the body waiting); never waits for the
@@ -51,6 +52,9 @@ class TCalcThread {
     // Requests the stop and returns at once. A running body sees it after the count under
     // test; one that has not started stops after testing its first count.
     void Terminate();
+
+    // On the owner's thread, once woken: runs what the body has handed over, if it still waits.
+    void RunHandedOver();
 
     // True once the body has ended.
     [[nodiscard]] bool Finished() const;

@@ -4,11 +4,11 @@
 
 namespace pyramona {
 
-std::shared_ptr<THandOver> THandOver::Make(TPost post) {
-    return std::make_shared<THandOver>(TMakeKey(), std::move(post));
+std::shared_ptr<THandOver> THandOver::Make(TWake wake) {
+    return std::make_shared<THandOver>(TMakeKey(), std::move(wake));
 }
 
-THandOver::THandOver(TMakeKey, TPost post) : FPost(std::move(post)) {}
+THandOver::THandOver(TMakeKey, TWake wake) : FWake(std::move(wake)) {}
 
 bool THandOver::Synchronize(std::function<void()> fn) {
     std::unique_lock lock(FMutex);
@@ -17,13 +17,9 @@ bool THandOver::Synchronize(std::function<void()> fn) {
     }
     FPending = std::move(fn);
     FState = TState::Posted;
-    // Posting under the lock keeps it from racing Release: once Release holds the lock, the
+    // Waking under the lock keeps it from racing Release: once Release holds the lock, the
     // owner's receiver may go away and nothing will be posted to it any more.
-    FPost([weak = weak_from_this()] {
-        if (const auto self = weak.lock()) {
-            self->RunPending();
-        }
-    });
+    FWake();
     FChanged.wait(lock, [this] {
         return FState == TState::Done || (FReleased && FState != TState::Running);
     });

@@ -1,6 +1,8 @@
 #pragma once
 // Synchronous hand-over of a function from a worker thread to its owner's thread, the way a
-// worker has the user interface show a message and waits until the user has closed it.
+// worker has the user interface show a message and waits until the user has closed it. The
+// function waits here, behind a lock; the owner is only woken to come and run it, so the
+// message queue that carries the wake-up carries no data and need order nothing.
 
 #include <condition_variable>
 #include <functional>
@@ -10,22 +12,22 @@
 namespace pyramona {
 
 // Shared by the worker and the owner, and only ever held by a shared_ptr (see Make), so that
-// what is posted can tell whether the hand-over still exists when it runs.
-class THandOver : public std::enable_shared_from_this<THandOver> {
+// it lives as long as either of them.
+class THandOver {
     // Keeps the constructor to Make, which alone may create a hand-over.
     struct TMakeKey {
         explicit TMakeKey() = default;
     };
 
   public:
-    // Queues a function to run on the owner's thread soon, without waiting for it.
-    using TPost = std::function<void(std::function<void()>)>;
+    // Asks the owner's thread to call RunPending soon, without waiting for it.
+    using TWake = std::function<void()>;
 
-    // A new hand-over. `post` is called on the worker's thread, at most once per Synchronize,
+    // A new hand-over. `wake` is called on the worker's thread, at most once per Synchronize,
     // never after Release has returned.
-    static std::shared_ptr<THandOver> Make(TPost post);
+    static std::shared_ptr<THandOver> Make(TWake wake);
 
-    THandOver(TMakeKey, TPost post);
+    THandOver(TMakeKey, TWake wake);
 
     THandOver(const THandOver&) = delete;
     THandOver& operator=(const THandOver&) = delete;
@@ -38,14 +40,15 @@ class THandOver : public std::enable_shared_from_this<THandOver> {
     // function having run. A function already running finishes first. Idempotent.
     void Release();
 
-  private:
-    // Runs the pending function, if any, on the calling (owner's) thread and then lets the
-    // waiting worker go on. This is what Synchronize posts.
+    // Owner side, on the owner's thread when woken: runs the pending function, if any, and then
+    // lets the waiting worker go on. Does nothing when none waits or after Release. What the
+    // function throws comes out here, and the worker goes on all the same.
     void RunPending();
 
+  private:
     enum class TState { Idle, Posted, Running, Done };
 
-    TPost FPost;
+    TWake FWake;
     std::mutex FMutex;
     std::condition_variable FChanged;
     std::function<void()> FPending;

@@ -1,7 +1,8 @@
 #include "uMain.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFont>
-#include <QMetaObject>
 
 #include "Accessibility.h"
 #include "Dispatch.h"
@@ -72,13 +73,22 @@ TMainForm::~TMainForm() {
 }
 
 void TMainForm::FormCreate() {
+    // The worker's wake-up is an empty event to this window; Qt drops it if the window is
+    // gone by the time it would be delivered.
     CalcThread = std::make_unique<TCalcThread>(
-        [this](std::function<void()> fn) {
-            QMetaObject::invokeMethod(this, std::move(fn), Qt::QueuedConnection);
-        },
+        [this] { QCoreApplication::postEvent(this, new QEvent(QEvent::User)); },
         [] { Dispatch(ShowDialog); });
     CalcThread->SetPriority(TThreadPriority::Lower);
     CalcThread->FCount = LoadCount();
+}
+
+void TMainForm::customEvent(QEvent*) {
+    // The only custom event this window gets is the worker's wake-up. The event itself is not
+    // read: the worker made it, and this thread has not synchronised with the worker until
+    // RunHandedOver takes the hand-over's lock.
+    if (CalcThread) {
+        CalcThread->RunHandedOver();
+    }
 }
 
 void TMainForm::FormDestroy() {

@@ -23,6 +23,10 @@ class TMainForm : public QWidget {
     QTimer* const Timer;
     QLabel* const L_PopisObj;
 
+  protected:
+    // Runs what the worker has handed over, when it wakes this window.
+    void customEvent(QEvent* event) override;
+
   private:
     // Creates the worker, suspended and at lower priority, and gives it the stored count.
     void FormCreate();

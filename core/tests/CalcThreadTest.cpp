@@ -23,7 +23,7 @@ class CalcThreadTest : public ::testing::Test {
     TOwnerQueue FOwner;
     std::atomic<int> FDialogs{0};
     std::unique_ptr<TCalcThread> FThread =
-        std::make_unique<TCalcThread>(FOwner.Post(), [this] { ++FDialogs; });
+        std::make_unique<TCalcThread>(FOwner.Wake(), [this] { ++FDialogs; });
 
     void StartAt(std::int64_t count) {
         FThread->FCount = count;
@@ -35,15 +35,14 @@ TEST_F(CalcThreadTest, FromOneOrBelowTheSearchStopsAtOneAndWaitsForTheDialog) {
     for (const std::int64_t start : {1, 0, -5}) {
         SCOPED_TRACE(start);
         FDialogs = 0;
-        FThread = std::make_unique<TCalcThread>(FOwner.Post(), [this] {
+        FThread = std::make_unique<TCalcThread>(FOwner.Wake(), [this] {
             EXPECT_FALSE(FThread->Finished()) << "the worker must wait while the dialog is up";
             ++FDialogs;
         });
         StartAt(start);
-        auto posted = FOwner.Take(20s);
-        ASSERT_TRUE(posted);
+        ASSERT_TRUE(FOwner.Take(20s));
         EXPECT_FALSE(FThread->Finished());
-        (*posted)();
+        FThread->RunHandedOver();
         EXPECT_EQ(FDialogs, 1);
         EXPECT_TRUE(WaitUntil([&] { return FThread->Finished(); }));
         EXPECT_EQ(FThread->FCount, 1);
@@ -77,7 +76,7 @@ TEST_F(CalcThreadTest, AStopBeforeTheStartLeavesTheCountAlone) {
 TEST_F(CalcThreadTest, AtTheTopOfTheRangeTheSearchEndsWithoutOverflow) {
     for (const std::int64_t start : {kInt64Max - 3, kInt64Max}) {
         SCOPED_TRACE(start);
-        FThread = std::make_unique<TCalcThread>(FOwner.Post(), [this] { ++FDialogs; });
+        FThread = std::make_unique<TCalcThread>(FOwner.Wake(), [this] { ++FDialogs; });
         StartAt(start);
         ASSERT_TRUE(WaitUntil([&] { return FThread->Finished(); }));
         EXPECT_EQ(FThread->FCount, kInt64Max);
@@ -88,8 +87,7 @@ TEST_F(CalcThreadTest, AtTheTopOfTheRangeTheSearchEndsWithoutOverflow) {
 TEST_F(CalcThreadTest, LowerPriorityPutsOnlyTheWorkerUnderTheIdlePolicy) {
     const int ownerPolicy = sched_getscheduler(0);
     std::atomic<int> workerPolicy{-100};
-    FThread = std::make_unique<TCalcThread>(
-        [&](std::function<void()>) { workerPolicy = sched_getscheduler(0); }, [] {});
+    FThread = std::make_unique<TCalcThread>([&] { workerPolicy = sched_getscheduler(0); }, [] {});
     FThread->SetPriority(TThreadPriority::Lower);
     StartAt(1);
     ASSERT_TRUE(WaitUntil([&] { return workerPolicy != -100; }));
@@ -103,14 +101,12 @@ TEST_F(CalcThreadTest, LowerPriorityPutsOnlyTheWorkerUnderTheIdlePolicy) {
 TEST_F(CalcThreadTest, DestroyingTheOwnersHandleReleasesAWaitingWorker) {
     auto released = std::make_shared<std::atomic<bool>>(false);
     std::shared_ptr<void> marker(nullptr, [released](void*) { *released = true; });
-    FThread = std::make_unique<TCalcThread>(FOwner.Post(),
+    FThread = std::make_unique<TCalcThread>(FOwner.Wake(),
                                             [this, marker = std::move(marker)] { ++FDialogs; });
     StartAt(1);
-    auto posted = FOwner.Take(20s);
-    ASSERT_TRUE(posted);
+    ASSERT_TRUE(FOwner.Take(20s));
     FThread.reset();
     EXPECT_TRUE(WaitUntil([&] { return released->load(); }));
-    (*posted)();
     EXPECT_EQ(FDialogs, 0);
 }
 

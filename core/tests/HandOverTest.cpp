@@ -16,7 +16,7 @@ using test_support::TOwnerQueue;
 
 TEST(HandOver, RunsTheFunctionOnTheOwnersThreadAndWaitsForIt) {
     TOwnerQueue owner;
-    const auto handOver = THandOver::Make(owner.Post());
+    const auto handOver = THandOver::Make(owner.Wake());
     std::atomic<bool> returned{false};
     std::thread::id ranOn;
     std::thread worker([&] {
@@ -26,52 +26,37 @@ TEST(HandOver, RunsTheFunctionOnTheOwnersThreadAndWaitsForIt) {
         }));
         returned = true;
     });
-    auto posted = owner.Take(20s);
-    ASSERT_TRUE(posted);
+    ASSERT_TRUE(owner.Take(20s));
     EXPECT_FALSE(returned);
-    (*posted)();
+    handOver->RunPending();
     worker.join();
     EXPECT_EQ(ranOn, std::this_thread::get_id());
 }
 
 TEST(HandOver, ReleaseFreesAWaitingWorkerAndRefusesLaterHandOvers) {
     TOwnerQueue owner;
-    const auto handOver = THandOver::Make(owner.Post());
+    const auto handOver = THandOver::Make(owner.Wake());
     bool ran = false;
     std::thread worker([&] { EXPECT_FALSE(handOver->Synchronize([&] { ran = true; })); });
-    auto posted = owner.Take(20s);
-    ASSERT_TRUE(posted);
+    ASSERT_TRUE(owner.Take(20s));
     handOver->Release();
     worker.join();
-    (*posted)();  // arrives late: must do nothing
+    handOver->RunPending();  // woken too late: must do nothing
     EXPECT_FALSE(ran);
 
     EXPECT_FALSE(handOver->Synchronize([&] { ran = true; }));
     EXPECT_FALSE(ran);
-    EXPECT_EQ(owner.Pending(), 0U) << "nothing may be posted after Release";
-}
-
-TEST(HandOver, APostedCallOutlivingTheHandOverDoesNothing) {
-    TOwnerQueue owner;
-    auto handOver = THandOver::Make(owner.Post());
-    std::thread worker([&] { handOver->Synchronize([] { FAIL() << "must not run"; }); });
-    auto posted = owner.Take(20s);
-    ASSERT_TRUE(posted);
-    handOver->Release();
-    worker.join();
-    handOver.reset();
-    (*posted)();
+    EXPECT_EQ(owner.Pending(), 0U) << "nobody may be woken after Release";
 }
 
 TEST(HandOver, AThrowingFunctionStillLetsTheWorkerGoOn) {
     TOwnerQueue owner;
-    const auto handOver = THandOver::Make(owner.Post());
+    const auto handOver = THandOver::Make(owner.Wake());
     std::thread worker([&] {
         EXPECT_TRUE(handOver->Synchronize([] { throw std::runtime_error("box failed"); }));
     });
-    auto posted = owner.Take(20s);
-    ASSERT_TRUE(posted);
-    EXPECT_THROW((*posted)(), std::runtime_error);
+    ASSERT_TRUE(owner.Take(20s));
+    EXPECT_THROW(handOver->RunPending(), std::runtime_error);
     worker.join();
 }
 

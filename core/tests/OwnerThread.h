@@ -1,13 +1,12 @@
 #pragma once
-// The owner's side of a hand-over in tests: what the worker posts is queued here, and the test
-// thread, standing in for the user interface thread, takes it and runs it when it chooses.
+// The owner's side of a hand-over in tests: the worker's wake-ups are counted here, and the
+// test thread, standing in for the user interface thread, takes each one and then runs what
+// waits when it chooses.
 
 #include <chrono>
 #include <condition_variable>
-#include <deque>
-#include <functional>
+#include <cstddef>
 #include <mutex>
-#include <optional>
 
 #include "HandOver.h"
 
@@ -15,34 +14,34 @@ namespace pyramona::test_support {
 
 class TOwnerQueue {
   public:
-    THandOver::TPost Post() {
-        return [this](std::function<void()> fn) {
+    THandOver::TWake Wake() {
+        return [this] {
             std::lock_guard lock(FMutex);
-            FPosted.push_back(std::move(fn));
+            ++FWakes;
             FChanged.notify_all();
         };
     }
 
-    // The next posted function, or nothing when none arrives within `timeout`.
-    std::optional<std::function<void()>> Take(std::chrono::milliseconds timeout) {
+    // Takes the next wake-up; false when none arrives within `timeout`.
+    bool Take(std::chrono::milliseconds timeout) {
         std::unique_lock lock(FMutex);
-        if (!FChanged.wait_for(lock, timeout, [this] { return !FPosted.empty(); })) {
-            return std::nullopt;
+        if (!FChanged.wait_for(lock, timeout, [this] { return FWakes > 0; })) {
+            return false;
         }
-        auto fn = std::move(FPosted.front());
-        FPosted.pop_front();
-        return fn;
+        --FWakes;
+        return true;
     }
 
+    // Wake-ups not taken yet.
     std::size_t Pending() {
         std::lock_guard lock(FMutex);
-        return FPosted.size();
+        return FWakes;
     }
 
   private:
     std::mutex FMutex;
     std::condition_variable FChanged;
-    std::deque<std::function<void()>> FPosted;
+    std::size_t FWakes = 0;
 };
 
 }  // namespace pyramona::test_support
