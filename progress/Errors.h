@@ -11,8 +11,8 @@ class EConvertError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// A file that could not be written, "Unable to write to <full path>", or whose place could
-// not be found, "Unable to read <path>".
+// A file that could not be written, "Unable to write to <full path>", or that exists but could
+// not be read, or whose place could not be found, "Unable to read <path>".
 class EIniFileError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;

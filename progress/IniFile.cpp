@@ -1,7 +1,7 @@
 #include "IniFile.h"
 
 #include <fcntl.h>
-#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -79,13 +79,16 @@ bool WriteAll(int fd, std::string_view bytes, off_t offset) {
 
 enum class TReadResult { Missing, Read, Failed };
 
-// Reads the whole of `file`. Failed for a file that exists but cannot be read or is no
-// regular file: its contents could not be kept by a save. Opening never waits, so that a
-// FIFO or a device named like the file is refused instead of blocking.
+// Reads the whole of `file`, a path that ResolveLinks gave. Missing when there is no such file
+// (ENOENT, ENOTDIR); Failed for one that exists but cannot be read or is no regular file, as its
+// contents could then be neither loaded nor kept by a save. Opening never waits, so that a FIFO
+// or a device named like the file is refused instead of blocking, and never follows a link put
+// there since the path was resolved.
 TReadResult ReadExisting(const std::filesystem::path& file, TExisting& existing) {
-    TFileDescriptor fd(sys::Open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    TFileDescriptor fd(
+        sys::Open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW));
     if (!fd.Valid()) {
-        return errno == ENOENT ? TReadResult::Missing : TReadResult::Failed;
+        return errno == ENOENT || errno == ENOTDIR ? TReadResult::Missing : TReadResult::Failed;
     }
     struct stat status {};
     if (sys::FStat(fd.Get(), &status) != 0 || !S_ISREG(status.st_mode) ||
@@ -96,17 +99,36 @@ TReadResult ReadExisting(const std::filesystem::path& file, TExisting& existing)
     return TReadResult::Read;
 }
 
+// Whether the link `link`, of status `linkStatus`, may be followed. The rule is the kernel's
+// own for links it follows (fs.protected_symlinks): in a folder that is sticky and writable by
+// all, such as /tmp, only a link of this user's own or of the folder's owner, as anyone may
+// plant one there.
+bool MayFollow(const std::filesystem::path& link, const struct stat& linkStatus) {
+    const std::filesystem::path folder = link.parent_path().empty() ? "." : link.parent_path();
+    struct stat folderStatus {};
+    if (::stat(folder.c_str(), &folderStatus) != 0) {
+        return false;
+    }
+    const bool shared =
+        (folderStatus.st_mode & S_ISVTX) != 0 && (folderStatus.st_mode & S_IWOTH) != 0;
+    return !shared || linkStatus.st_uid == ::geteuid() || linkStatus.st_uid == folderStatus.st_uid;
+}
+
 // The file the bytes go to: `file` followed through its symbolic links, each resolved from the
 // directory it stands in, to a path that is no link. That path need not exist yet, so a
 // dangling link gets its target created. A chain of more than 40 links (a loop) is left as it
-// is; opening it then fails.
-std::filesystem::path ResolveLinks(const std::filesystem::path& file) {
+// is; opening it then fails. Nothing when a link on the way may not be followed (MayFollow).
+std::optional<std::filesystem::path> ResolveLinks(const std::filesystem::path& file) {
     std::filesystem::path current = file;
     for (int step = 0; step < 40; ++step) {
-        std::error_code error;
-        if (!std::filesystem::is_symlink(current, error)) {
+        struct stat link {};
+        if (::lstat(current.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) {
             return current;
         }
+        if (!MayFollow(current, link)) {
+            return std::nullopt;
+        }
+        std::error_code error;
         const std::filesystem::path target = std::filesystem::read_symlink(current, error);
         if (error) {
             return current;
@@ -116,7 +138,9 @@ std::filesystem::path ResolveLinks(const std::filesystem::path& file) {
     return current;
 }
 
-// The temporary files of a save of `target`: ".<name>.<pid>.<serial>.tmp" beside it.
+// The temporary files of a save of `target`: ".<name>.<pid>.<serial>.tmp" beside it. The
+// process id and serial only make the name unique; whether a save still uses one is told by
+// its lock (see ReplaceWhole).
 std::string TemporaryPrefix(const std::filesystem::path& target) {
     return "." + target.filename().string() + ".";
 }
@@ -129,11 +153,11 @@ std::filesystem::path TemporaryBeside(const std::filesystem::path& target) {
     return temporary;
 }
 
-// The process that made temporary file `name` of `target`, when the name is of that pattern.
-std::optional<pid_t> TemporaryOwner(const std::string& name, const std::filesystem::path& target) {
+// Whether `name` is of the pattern of the temporary files of `target`.
+bool IsTemporaryOf(const std::string& name, const std::filesystem::path& target) {
     const std::string prefix = TemporaryPrefix(target);
     if (!name.starts_with(prefix) || !name.ends_with(".tmp")) {
-        return std::nullopt;
+        return false;
     }
     const char* const first = name.data() + prefix.size();
     const char* const last = name.data() + name.size() - 4;
@@ -141,23 +165,25 @@ std::optional<pid_t> TemporaryOwner(const std::string& name, const std::filesyst
     unsigned serial = 0;
     const auto [afterPid, pidError] = std::from_chars(first, last, pid);
     if (pidError != std::errc() || afterPid == last || *afterPid != '.' || pid <= 0) {
-        return std::nullopt;
+        return false;
     }
     const auto [afterSerial, serialError] = std::from_chars(afterPid + 1, last, serial);
-    if (serialError != std::errc() || afterSerial != last) {
-        return std::nullopt;
-    }
-    return pid;
+    return serialError == std::errc() && afterSerial == last;
 }
 
-// Removes what saves of `target` by processes that no longer run left behind when they were
-// killed between making their temporary file and renaming it.
+// Removes the temporary files of `target` that no save holds: those that saves left behind
+// when they were killed between making their temporary file and renaming it. A save holds its
+// temporary file locked until the rename, in whichever process or container it runs.
 void RemoveStaleTemporaries(const std::filesystem::path& target) {
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(
              target.parent_path().empty() ? "." : target.parent_path(), error)) {
-        const std::optional<pid_t> owner = TemporaryOwner(entry.path().filename().string(), target);
-        if (owner && *owner != ::getpid() && ::kill(*owner, 0) != 0 && errno == ESRCH) {
+        if (!IsTemporaryOf(entry.path().filename().string(), target)) {
+            continue;
+        }
+        const TFileDescriptor fd(sys::Open(
+            entry.path().c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW));
+        if (fd.Valid() && sys::Flock(fd.Get(), LOCK_EX | LOCK_NB) == 0) {
             sys::Unlink(entry.path().c_str());
         }
     }
@@ -172,8 +198,9 @@ TReplaceResult ReplaceWhole(const std::filesystem::path& target, std::string_vie
                             std::optional<mode_t> mode) {
     std::filesystem::path temporary;
     int created = -1;
-    // A name already taken (left by a killed save whose process id came round again) only
-    // means another name.
+    // A name already taken (left by a killed save whose process id came round again), or a new
+    // file that another save's sweep took before this one could lock it, only means another
+    // name. A file system without locks still takes the save.
     for (int attempt = 0; attempt < 100 && created < 0; ++attempt) {
         temporary = TemporaryBeside(target);
         created = sys::Open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
@@ -182,6 +209,12 @@ TReplaceResult ReplaceWhole(const std::filesystem::path& target, std::string_vie
             return errno == EACCES || errno == EPERM || errno == EROFS
                        ? TReplaceResult::DirectoryRefuses
                        : TReplaceResult::Failed;
+        }
+        struct stat status {};
+        if (created >= 0 &&
+            ((sys::Flock(created, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) ||
+             (sys::FStat(created, &status) == 0 && status.st_nlink == 0))) {
+            sys::Close(std::exchange(created, -1));
         }
     }
     TFileDescriptor fd(created);
@@ -213,12 +246,16 @@ TReplaceResult ReplaceWhole(const std::filesystem::path& target, std::string_vie
 // only when the final flush or close fails do the new bytes stay, and the save still fails.
 bool OverwriteInPlace(const std::filesystem::path& target, std::string_view before,
                       std::string_view after) {
-    TFileDescriptor fd(sys::Open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    TFileDescriptor fd(
+        sys::Open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW));
     if (!fd.Valid()) {
         return false;
     }
+    // A file system that reserves no space (NFSv3, some FUSE ones) takes the write without;
+    // the undo below still covers a write that fails part-way.
     if (after.size() > before.size() &&
-        sys::FAllocate(fd.Get(), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(after.size())) != 0) {
+        sys::FAllocate(fd.Get(), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(after.size())) != 0 &&
+        errno != EOPNOTSUPP) {
         return false;
     }
     const auto firstChange =
@@ -232,6 +269,10 @@ bool OverwriteInPlace(const std::filesystem::path& target, std::string_view befo
     return sys::FSync(fd.Get()) == 0 && fd.Close();
 }
 
+[[noreturn]] void ThrowReadError(const std::filesystem::path& file) {
+    throw EIniFileError("Unable to read " + file.string());
+}
+
 [[noreturn]] void ThrowWriteError(const std::filesystem::path& file) {
     throw EIniFileError("Unable to write to " + file.string());
 }
@@ -242,8 +283,13 @@ TIniFile::TIniFile(std::filesystem::path fileName) : FFileName(std::move(fileNam
 
 std::string TIniFile::ReadString(std::string_view section, std::string_view key,
                                  std::string_view fallback) const {
+    const std::optional<std::filesystem::path> target = ResolveLinks(FFileName);
     TExisting existing;
-    if (ReadExisting(FFileName, existing) != TReadResult::Read) {
+    const TReadResult read = target ? ReadExisting(*target, existing) : TReadResult::Failed;
+    if (read == TReadResult::Failed) {
+        ThrowReadError(FFileName);
+    }
+    if (read == TReadResult::Missing) {
         return std::string(fallback);
     }
     std::optional<std::string> value = FindIniValue(existing.bytes, section, key);
@@ -255,7 +301,11 @@ std::string TIniFile::ReadString(std::string_view section, std::string_view key,
 }
 
 void TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
-    const std::filesystem::path target = ResolveLinks(FFileName);
+    const std::optional<std::filesystem::path> resolved = ResolveLinks(FFileName);
+    if (!resolved) {
+        ThrowWriteError(FFileName);
+    }
+    const std::filesystem::path& target = *resolved;
     TExisting existing;
     const TReadResult read = ReadExisting(target, existing);
     if (read == TReadResult::Failed) {

@@ -12,11 +12,11 @@ namespace pyramona {
 // (from /proc/self/exe). Nothing when the running executable cannot be found there.
 std::optional<std::filesystem::path> ProgressFilePath();
 
-// The stored count; 2 when the file, the section or the key is missing, or when the file is no
-// regular file. Throws EConvertError "'<text>' is not a valid integer value" when the stored
-// text is no integer (see StrToInt64), and EIniFileError "Unable to read <path>" when the
-// executable's directory cannot be found, <path> then being "work.ini" beside the name the
-// program was started by.
+// The stored count; 2 when the file (ENOENT, ENOTDIR), the section or the key is missing.
+// Throws EConvertError "'<text>' is not a valid integer value" when the stored text is no
+// integer (see StrToInt64), and EIniFileError "Unable to read <path>" when the file exists but
+// cannot be read (see TIniFile::ReadString), or when the executable's directory cannot be
+// found, <path> then being "work.ini" beside the name the program was started by.
 std::int64_t LoadCount();
 std::int64_t LoadCount(const std::filesystem::path& file);
 

@@ -1,6 +1,7 @@
 #include "SystemCalls.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -76,6 +77,9 @@ int Unlink(const char* path) {
 }
 ssize_t ReadLink(const char* path, char* buffer, size_t size) {
     return LetThrough(TSystemCall::ReadLink) ? ::readlink(path, buffer, size) : -1;
+}
+int Flock(int fd, int operation) {
+    return LetThrough(TSystemCall::Flock) ? ::flock(fd, operation) : -1;
 }
 
 }  // namespace sys

@@ -20,6 +20,7 @@ enum class TSystemCall {
     Rename,
     Unlink,
     ReadLink,
+    Flock,
 };
 
 // Stands between the progress file and the kernel. The default lets every call through.
@@ -50,6 +51,7 @@ int Close(int fd);
 int Rename(const char* from, const char* to);
 int Unlink(const char* path);
 ssize_t ReadLink(const char* path, char* buffer, size_t size);
+int Flock(int fd, int operation);
 }  // namespace sys
 
 }  // namespace pyramona

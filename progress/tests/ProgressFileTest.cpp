@@ -1,6 +1,7 @@
 #include "ProgressFile.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,6 +34,14 @@ class ProgressFileTest : public ::testing::Test {
             ADD_FAILURE() << "saving to " << file << " succeeded";
         } catch (const EIniFileError& error) {
             EXPECT_EQ(std::string(error.what()), "Unable to write to " + file.string());
+        }
+    }
+    static void ExpectReadError(const fs::path& file) {
+        try {
+            LoadCount(file);
+            ADD_FAILURE() << "loading " << file << " succeeded";
+        } catch (const EIniFileError& error) {
+            EXPECT_EQ(std::string(error.what()), "Unable to read " + file.string());
         }
     }
     void ExpectConvertError(const std::string& stored, const std::string& message) {
@@ -127,10 +136,46 @@ TEST_F(ProgressFileTest, ADanglingLinkIsFollowedLinkByLinkAndItsTargetCreated) {
     EXPECT_EQ(Read(FDirectory / "elsewhere" / "real.ini"), "[Progress]\nCount=77\n");
 }
 
-TEST_F(ProgressFileTest, AFifoNamedLikeTheFileNeitherBlocksNorIsWritten) {
+// In a folder that is sticky and writable by all (/tmp), another user may plant a link named
+// like the file: it is not followed, for a load or a save, whether its target exists or not.
+// The user's own link there still is.
+TEST_F(ProgressFileTest, ALinkPlantedByAnotherUserInASharedFolderIsNotFollowed) {
+    const passwd* other = ::getpwnam("nobody");
+    if (!IsRoot() || other == nullptr) {
+        GTEST_SKIP() << "making a link of another user's takes root and the user nobody";
+    }
+    const fs::path shared = FDirectory / "shared";
+    fs::create_directory(shared);
+    fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
+    const fs::path planted = shared / "work.ini";
+    const fs::path victim = FDirectory / "victim.ini";
+    for (const bool targetExists : {true, false}) {
+        SCOPED_TRACE(targetExists ? "to an existing file" : "dangling");
+        fs::remove(victim);
+        if (targetExists) {
+            Write(victim, "precious");
+        }
+        fs::create_symlink(victim, planted);
+        ASSERT_EQ(::lchown(planted.c_str(), other->pw_uid, other->pw_gid), 0);
+        ExpectReadError(planted);
+        ExpectWriteError(planted, [&] { SaveCount(planted, 5); });
+        EXPECT_EQ(fs::exists(victim), targetExists);
+        if (targetExists) {
+            EXPECT_EQ(Read(victim), "precious");
+        }
+        EXPECT_EQ(std::distance(fs::directory_iterator(shared), {}), 1);
+        fs::remove(planted);
+    }
+    fs::create_symlink(victim, planted);
+    SaveCount(planted, 5);
+    EXPECT_EQ(LoadCount(planted), 5);
+    EXPECT_EQ(Read(victim), "[Progress]\nCount=5\n");
+}
+
+TEST_F(ProgressFileTest, AFifoNamedLikeTheFileNeitherBlocksNorIsReadOrWritten) {
     ASSERT_EQ(::mkfifo(FFile.c_str(), 0600), 0);
     ::alarm(10);  // a load or save that blocks ends the test here
-    EXPECT_EQ(LoadCount(FFile), 2);
+    ExpectReadError(FFile);
     ExpectWriteError(FFile, [&] { SaveCount(FFile, 5); });
     ::alarm(0);
     EXPECT_EQ(fs::status(FFile).type(), fs::file_type::fifo);

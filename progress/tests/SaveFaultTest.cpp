@@ -1,6 +1,8 @@
 // What a save leaves behind when a system call fails, or when the process is killed at one.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -114,6 +116,10 @@ TEST_F(SaveFaultTest, AFailingCallLeavesTheOldFileOrTheWholeNewOne) {
          {kDirectoryRefuses, {TSystemCall::FAllocate, 1, ENOSPC}},
          true,
          kBefore},
+        {"in place: the file system reserves no space",
+         {kDirectoryRefuses, {TSystemCall::FAllocate, 1, EOPNOTSUPP}},
+         false,
+         kAfter},
         {"in place: the write fails",
          {kDirectoryRefuses, {TSystemCall::PWrite, 1, EIO}},
          true,
@@ -198,22 +204,53 @@ TEST_F(SaveFaultTest, AKillAtAnyCallLeavesTheOldFileOrTheNewOne) {
     EXPECT_EQ(FilesInDirectory(), 1U) << "the temporary files of killed saves are removed";
 }
 
-TEST_F(SaveFaultTest, OnlyTemporaryFilesOfEndedProcessesAreRemoved) {
-    const pid_t ended = ::fork();
-    if (ended == 0) {
-        std::_Exit(0);
-    }
-    ::waitpid(ended, nullptr, 0);
-    const std::string stale = ".work.ini." + std::to_string(ended) + ".1.tmp";
-    const std::string running = ".work.ini.1.7.tmp";  // process 1 always runs
+// A temporary file is stale when no save holds its lock, whatever process id its name holds
+// (ids are reused, and mean nothing across PID namespaces).
+TEST_F(SaveFaultTest, OnlyTemporaryFilesNoSaveHoldsAreRemoved) {
+    const std::string stale = ".work.ini.1.7.tmp";  // process 1 always runs
+    const std::string held = ".work.ini.2.7.tmp";
     const std::string other = ".work.ini.x.1.tmp";
-    for (const std::string& name : {stale, running, other}) {
+    for (const std::string& name : {stale, held, other}) {
         WriteBytes(FDirectory / name, "left");
     }
+    const int holder = ::open((FDirectory / held).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
     EXPECT_EQ(Save(5), std::nullopt);
+    ::close(holder);
     EXPECT_FALSE(fs::exists(FDirectory / stale));
-    EXPECT_TRUE(fs::exists(FDirectory / running));
+    EXPECT_TRUE(fs::exists(FDirectory / held));
     EXPECT_TRUE(fs::exists(FDirectory / other));
+}
+
+// Only a file that is not there gives the first count; any other failure to read one that is
+// there fails the load, as a save would then write over a count that was never read.
+TEST_F(SaveFaultTest, AFileThatIsThereButCannotBeReadFailsTheLoad) {
+    const struct {
+        const char* what;
+        TFault fault;
+        std::optional<std::int64_t> loaded;  // nothing: "Unable to read"
+    } cases[] = {
+        {"no such file", {TSystemCall::Open, 1, ENOENT}, 2},
+        {"a folder on the way is a file", {TSystemCall::Open, 1, ENOTDIR}, 2},
+        {"no permission", {TSystemCall::Open, 1, EACCES}, std::nullopt},
+        {"I/O error at the open", {TSystemCall::Open, 1, EIO}, std::nullopt},
+        {"too many open files", {TSystemCall::Open, 1, EMFILE}, std::nullopt},
+        {"a network file system's timeout", {TSystemCall::Open, 1, ETIMEDOUT}, std::nullopt},
+        {"I/O error at the read", {TSystemCall::Read, 1, EIO}, std::nullopt},
+        {"the status cannot be had", {TSystemCall::FStat, 1, EIO}, std::nullopt},
+    };
+    WriteBytes(FFile, kBefore);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TFaultyCalls faults({c.fault});
+        try {
+            EXPECT_EQ(LoadCount(FFile), c.loaded);
+        } catch (const EIniFileError& error) {
+            EXPECT_FALSE(c.loaded) << error.what();
+            EXPECT_EQ(std::string(error.what()), "Unable to read " + FFile.string());
+        }
+    }
+    EXPECT_EQ(ReadBytes(FFile), kBefore);
 }
 
 TEST(ProgressFilePath, WithoutTheExecutablesLinkLoadAndSaveNameTheGuessedFile) {
