@@ -1,13 +1,9 @@
 #include "AbnormalEnd.h"
 
 #include <QtGlobal>
-#include <atomic>
-#include <csignal>
-#include <cstdio>
 #include <cstdlib>
-#include <exception>
 
-#include "ProgressFile.h"
+#include "ProgressKeeper.h"
 #include "uMain.h"
 
 namespace pyramona {
@@ -15,17 +11,9 @@ namespace {
 
 QtMessageHandler gPreviousHandler = nullptr;
 
-// Saves once, whichever way the end comes first. Nothing to do once the main window has gone
-// the normal way: it saved, and released the worker.
 void SaveCountReached() {
-    static std::atomic<bool> saved{false};
-    if (CalcThread == nullptr || saved.exchange(true)) {
-        return;
-    }
-    try {
-        SaveCount(CalcThread->FCount);
-    } catch (const std::exception& failure) {
-        std::fprintf(stderr, "pyramona: %s\n", failure.what());
+    if (ProgressKeeper != nullptr) {
+        ProgressKeeper->SaveAtEnd(TFailureReport::StandardError);
     }
 }
 
@@ -41,9 +29,6 @@ void OnMessage(QtMsgType type, const QMessageLogContext& context, const QString&
 }  // namespace
 
 void SaveOnAbnormalEnd() {
-    // A write to a display connection that is gone would end the process by SIGPIPE, with no
-    // save; ignored, it fails, and the platform plugin ends the process through exit.
-    std::signal(SIGPIPE, SIG_IGN);
     std::atexit(SaveCountReached);
     gPreviousHandler = qInstallMessageHandler(OnMessage);
 }

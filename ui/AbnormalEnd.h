@@ -5,10 +5,9 @@
 
 namespace pyramona {
 
-// From now on, an end of the process while the worker still exists saves its count as a
-// normal close would. A failure of that save goes to standard error, as no box can be shown
-// then. Also ignores SIGPIPE, which a write to a lost display would raise. Call once, from the
-// entry, after the application object exists.
+// From now on, an end of the process while the main window's keeper of the progress exists
+// makes the end's save, reporting a failure on standard error, as no box can be shown then.
+// Call once, from the entry, after the application object exists.
 void SaveOnAbnormalEnd();
 
 }  // namespace pyramona

@@ -19,25 +19,45 @@ int gSignalWriteEnd = -1;
 // Set by the first session signal, in the handler itself.
 std::atomic<bool> gSignalled{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "used in a signal handler");
-bool gSessionEnded = false;
 
-void OnSessionSignal(int signal) {
-    const int savedErrno = errno;
+void OnSessionSignal(int) {
     if (gSignalled.exchange(true)) {
-        // A second one, of whichever of the three: the signal's own default action, which
-        // ends the process as soon as this handler returns and the signal is unblocked.
-        ::signal(signal, SIG_DFL);
-        ::raise(signal);
-    } else {
-        const char byte = 1;
-        [[maybe_unused]] const ssize_t written = ::write(gSignalWriteEnd, &byte, 1);
+        return;
     }
+    const int savedErrno = errno;
+    ::alarm(kSessionEndSeconds);
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(gSignalWriteEnd, &byte, 1);
     errno = savedErrno;
+}
+
+void OnSessionEndOverdue(int) {
+    constexpr char kMessage[] = "pyramona: the session ended and closing took too long\n";
+    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
+    ::_exit(1);
+}
+
+void Handle(int signal, void (*handler)(int)) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    for (const int session : kSessionSignals) {
+        sigaddset(&action.sa_mask, session);
+    }
+    action.sa_flags = SA_RESTART;
+    ::sigaction(signal, &action, nullptr);
+}
+
+bool Ignored(int signal) {
+    struct sigaction current {};
+    return ::sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
 }
 
 }  // namespace
 
 void QuitOnSessionEnd() {
+    ::signal(SIGPIPE, SIG_IGN);
+
     int ends[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
         return;
@@ -47,25 +67,19 @@ void QuitOnSessionEnd() {
         new QSocketNotifier(ends[1], QSocketNotifier::Read, QCoreApplication::instance());
     QObject::connect(notifier, &QSocketNotifier::activated, notifier, [notifier] {
         notifier->setEnabled(false);
-        gSessionEnded = true;
         QCoreApplication::exit(0);
     });
 
-    struct sigaction action {};
-    action.sa_handler = OnSessionSignal;
-    // One handler at a time: a second signal waits until the first has been taken up.
-    sigemptyset(&action.sa_mask);
+    Handle(SIGALRM, OnSessionEndOverdue);
     for (const int signal : kSessionSignals) {
-        sigaddset(&action.sa_mask, signal);
-    }
-    action.sa_flags = SA_RESTART;
-    for (const int signal : kSessionSignals) {
-        ::sigaction(signal, &action, nullptr);
+        if (!Ignored(signal)) {
+            Handle(signal, OnSessionSignal);
+        }
     }
 }
 
 bool SessionEnded() {
-    return gSessionEnded;
+    return gSignalled;
 }
 
 }  // namespace pyramona

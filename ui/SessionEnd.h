@@ -1,17 +1,26 @@
 #pragma once
-// Ending the program the normal way when the session ends it by a signal.
+// Every signal disposition of the program: the session's end by a signal closes the program the
+// normal way, and a write to a lost display connection fails instead of ending the process.
 
 namespace pyramona {
 
-// Makes SIGTERM, SIGINT and SIGHUP quit the application's event loops (a modal box's too), so
-// that the main window is destroyed and saves the progress as after a close. A second such
-// signal ends the process at once. Call once, on the user interface thread, after the
-// application object exists and before any other thread starts.
+// The longest the program takes to end after the first session signal, whatever it is waiting
+// for (a save stuck on a dead network file system, a box).
+constexpr unsigned kSessionEndSeconds = 5;
+
+// Makes the first SIGTERM, SIGINT or SIGHUP quit the application's event loops (a modal box's
+// too), so that the main window is destroyed and saves the progress as after a close. Further
+// ones are taken and do nothing, so they cannot end the process before that save. Should the
+// process still run kSessionEndSeconds after the first, it ends there, with exit status 1 and a
+// line on standard error. A signal that was ignored when the program started (nohup, a shell's
+// "&") stays ignored. SIGPIPE is ignored, so that a write to a lost display connection fails
+// and the platform plugin ends the program through exit, with its save. Call once, on the user
+// interface thread, after the application object exists and before any other thread starts.
 void QuitOnSessionEnd();
 
-// True once such a signal has been taken up by an event loop. A signal that ends a modal box
-// shown before the main event loop runs would otherwise be lost, so the entry checks this
-// before it starts that loop.
+// True once a session signal has come. A signal that ends a modal box shown before the main
+// event loop runs would otherwise be lost, so the entry checks this before it starts that loop;
+// and a save after it reports its failure where nobody has to answer it.
 bool SessionEnded();
 
 }  // namespace pyramona

@@ -7,12 +7,13 @@
 #include "Accessibility.h"
 #include "Dispatch.h"
 #include "IntegerText.h"
-#include "ProgressFile.h"
+#include "SessionEnd.h"
 
 namespace pyramona {
 
 TMainForm* MainForm = nullptr;
 std::unique_ptr<TCalcThread> CalcThread;
+std::unique_ptr<TProgressKeeper> ProgressKeeper;
 
 namespace {
 
@@ -30,14 +31,15 @@ constexpr int kRefreshMilliseconds = 2000;
 
 }  // namespace
 
-TMainForm::TMainForm()
+TMainForm::TMainForm(std::chrono::milliseconds checkpointInterval)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                            Qt::MSWindowsFixedSizeDialogHint),
       Button(new QPushButton(QStringLiteral("Spustit"), this)),
       L_Objem(new QLabel(QStringLiteral("0"), this)),
       Timer(new QTimer(this)),
-      L_PopisObj(new QLabel(QStringLiteral("Testovaný objem:"), this)) {
+      L_PopisObj(new QLabel(QStringLiteral("Testovaný objem:"), this)),
+      FCheckpointInterval(checkpointInterval) {
     PresentMainFormAsWindow();
     setWindowTitle(kProgramTitle);
     setFont(FormFont());
@@ -68,7 +70,9 @@ TMainForm::TMainForm()
 TMainForm::~TMainForm() {
     Dispatch([this] { FormDestroy(); });
     // Stops the worker, if FormDestroy did not get to it, and frees a worker waiting in the
-    // hand-over: nothing is posted to this window from here on.
+    // hand-over: nothing is posted to this window from here on. The keeper goes first, as it
+    // reads the worker's count.
+    ProgressKeeper.reset();
     CalcThread.reset();
 }
 
@@ -79,7 +83,8 @@ void TMainForm::FormCreate() {
         [this] { QCoreApplication::postEvent(this, new QEvent(QEvent::User)); },
         [] { Dispatch(ShowDialog); });
     CalcThread->SetPriority(TThreadPriority::Lower);
-    CalcThread->FCount = LoadCount();
+    ProgressKeeper = std::make_unique<TProgressKeeper>(CalcThread->FCount, FCheckpointInterval);
+    CalcThread->FCount = ProgressKeeper->Load();
 }
 
 void TMainForm::customEvent(QEvent*) {
@@ -92,7 +97,8 @@ void TMainForm::customEvent(QEvent*) {
 }
 
 void TMainForm::FormDestroy() {
-    SaveCount(CalcThread->FCount);
+    ProgressKeeper->SaveAtEnd(SessionEnded() ? TFailureReport::StandardError
+                                             : TFailureReport::ErrorBox);
     CalcThread->Terminate();
 }
 
@@ -100,6 +106,7 @@ void TMainForm::ButtonClick() {
     Button->setEnabled(false);
     CalcThread->Start();
     Timer->start();
+    ProgressKeeper->StartCheckpoints();
 }
 
 void TMainForm::TimerTimer() {

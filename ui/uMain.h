@@ -5,16 +5,20 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
+#include <chrono>
 #include <memory>
 
 #include "CalcThread.h"
+#include "ProgressKeeper.h"
 
 namespace pyramona {
 
 class TMainForm : public QWidget {
   public:
-    // Builds the window and runs FormCreate; the window is not shown yet.
-    TMainForm();
+    // Builds the window and runs FormCreate; the window is not shown yet. While the search
+    // runs, the count is saved every `checkpointInterval` too (tests choose a shorter one).
+    explicit TMainForm(
+        std::chrono::milliseconds checkpointInterval = TProgressKeeper::kCheckpointInterval);
     // Runs FormDestroy, then lets the worker go (it is never waited for).
     ~TMainForm() override;
 
@@ -28,21 +32,27 @@ class TMainForm : public QWidget {
     void customEvent(QEvent* event) override;
 
   private:
-    // Creates the worker, suspended and at lower priority, and gives it the stored count.
+    // Creates the worker, suspended and at lower priority, and the keeper of its progress, and
+    // gives the worker the stored count.
     void FormCreate();
-    // Saves the count reached and requests the worker's stop, without waiting for it.
+    // Saves the count reached and requests the worker's stop, without waiting for it. After a
+    // session signal a failed save is reported on standard error instead of in a box.
     void FormDestroy();
-    // Starts the search, once: the button stays disabled afterwards.
+    // Starts the search, once (the button stays disabled afterwards), and its checkpoints.
     void ButtonClick();
     // Shows the count under test.
     void TimerTimer();
+
+    const std::chrono::milliseconds FCheckpointInterval;
 };
 
 // The success message, run on the user interface thread through the worker's hand-over.
 void ShowDialog();
 
-// The one main window, and its worker, for the window's whole life.
+// The one main window, its worker and the keeper of the worker's count, for the window's whole
+// life: the last two exist from FormCreate until the window is gone.
 extern TMainForm* MainForm;
 extern std::unique_ptr<TCalcThread> CalcThread;
+extern std::unique_ptr<TProgressKeeper> ProgressKeeper;
 
 }  // namespace pyramona

@@ -3,6 +3,8 @@
 #include <QAccessible>
 #include <QSignalSpy>
 #include <QTest>
+#include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -10,6 +12,7 @@
 #include "FileBytes.h"
 #include "MessageBoxAnswer.h"
 #include "ProgressFile.h"
+#include "SystemCalls.h"
 #include "uMain.h"
 
 namespace pyramona {
@@ -31,8 +34,8 @@ class MainFormTest : public ::testing::Test {
         test_support::WriteBytes(ProgressFilePath().value(), bytes);
     }
     static std::string Stored() { return test_support::ReadBytes(ProgressFilePath().value()); }
-    void Open() {
-        FForm = std::make_unique<TMainForm>();
+    void Open(std::chrono::milliseconds checkpointInterval = TProgressKeeper::kCheckpointInterval) {
+        FForm = std::make_unique<TMainForm>(checkpointInterval);
         MainForm = FForm.get();
         FForm->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(FForm.get()));
@@ -195,8 +198,8 @@ TEST_F(MainFormTest, ASolutionIsAnnouncedWhileTheWorkerWaitsAndTheLabelKeepsIt) 
 }
 
 TEST_F(MainFormTest, AFailedSaveIsReportedAsTheWindowGoes) {
-    fs::create_directory(ProgressFilePath().value());
     Open();
+    fs::create_directory(ProgressFilePath().value());
     TMessageBoxAnswer answer;
     Close();
     ASSERT_TRUE(answer.WaitFor(1));
@@ -215,6 +218,98 @@ TEST_F(MainFormTest, ClosingWhileASolutionWaitsToBeShownNeitherHangsNorShowsIt) 
     QTest::qWait(200);
     EXPECT_TRUE(answer.Seen().empty());
     EXPECT_EQ(LoadCount(), 1);
+}
+
+constexpr std::chrono::milliseconds kShortCheckpoints{50};
+
+TEST_F(MainFormTest, WhileSearchingTheCountIsSavedWithoutAClose) {
+    Store("[Progress]\nCount=500\n");
+    Open(kShortCheckpoints);
+    QTest::mouseClick(FForm->Button, Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([] { return LoadCount() > 500; }, kTicksWait));
+}
+
+// "+1" is read as 1, but a save would write "1": the file shows whether anything was written.
+TEST_F(MainFormTest, ACheckpointWritesNothingWhileTheFileHoldsTheCount) {
+    Store("[Progress]\nCount=+1\n");
+    TMessageBoxAnswer answer;
+    Open(kShortCheckpoints);
+    QTest::mouseClick(FForm->Button, Qt::LeftButton);
+    ASSERT_TRUE(answer.WaitFor(1));
+    QTest::qWait(10 * kShortCheckpoints.count());
+    EXPECT_EQ(Stored(), "[Progress]\nCount=+1\n");
+    Close();
+    EXPECT_EQ(Stored(), "[Progress]\nCount=1\n");
+}
+
+TEST_F(MainFormTest, FailedCheckpointsAreShownOncePerRunOfFailures) {
+    Store("[Progress]\nCount=500\n");
+    Open(kShortCheckpoints);
+    TMessageBoxAnswer answer;
+    const fs::path file = ProgressFilePath().value();
+    const QString failure = QString::fromStdString("Unable to write to " + file.string() + ".");
+    fs::remove(file);
+    fs::create_directory(file);  // no save can replace a folder
+    QTest::mouseClick(FForm->Button, Qt::LeftButton);
+    ASSERT_TRUE(answer.WaitFor(1));
+    QTest::qWait(10 * kShortCheckpoints.count());
+    EXPECT_EQ(answer.Seen().size(), 1U);
+
+    fs::remove(file);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(file); }, kTicksWait));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Stored().empty(); }));
+    fs::remove(file);
+    fs::create_directory(file);
+    ASSERT_TRUE(answer.WaitFor(2)) << "a new run of failures is shown again";
+    Close();
+    ASSERT_TRUE(answer.WaitFor(3)) << "the close reports its own failure";
+    for (const auto& seen : answer.Seen()) {
+        EXPECT_EQ(seen.text, failure);
+        EXPECT_EQ(seen.icon, QMessageBox::Critical);
+    }
+}
+
+// Fails the first open of the progress file, as an unreadable file, a full descriptor table or
+// a network file system's timeout would.
+class TFirstOpenFails : public TSystemCalls {
+  public:
+    explicit TFirstOpenFails(int error) : FError(error) { UseSystemCalls(this); }
+    ~TFirstOpenFails() override { UseSystemCalls(nullptr); }
+    int Before(TSystemCall call) override {
+        return call == TSystemCall::Open && !std::exchange(FFailed, true) ? FError : 0;
+    }
+
+  private:
+    int FError;
+    bool FFailed = false;
+};
+
+// A count that could not be read is never written over: neither by a checkpoint nor by the
+// close, which reports that it could not save instead.
+TEST_F(MainFormTest, AFileThatCouldNotBeReadIsReportedAndNeverWrittenOver) {
+    const std::string stored = "[Progress]\nCount=987654321\n";
+    Store(stored);
+    const fs::path file = ProgressFilePath().value();
+    TMessageBoxAnswer answer;
+    {
+        const TFirstOpenFails unreadable(EIO);
+        Open(kShortCheckpoints);
+        ASSERT_TRUE(answer.WaitFor(1));
+    }
+    EXPECT_EQ(answer.Seen()[0].text,
+              QString::fromStdString("Unable to read " + file.string() + "."));
+    EXPECT_EQ(answer.Seen()[0].icon, QMessageBox::Critical);
+    EXPECT_EQ(CalcThread->FCount, 0);
+    // From 0 the search reaches 1, a solution, at once: a count a checkpoint would write.
+    QTest::mouseClick(FForm->Button, Qt::LeftButton);
+    ASSERT_TRUE(answer.WaitFor(2));
+    QTest::qWait(10 * kShortCheckpoints.count());
+    EXPECT_EQ(Stored(), stored);
+    Close();
+    ASSERT_TRUE(answer.WaitFor(3));
+    EXPECT_EQ(answer.Seen()[2].text,
+              QString::fromStdString("Unable to write to " + file.string() + "."));
+    EXPECT_EQ(Stored(), stored);
 }
 
 }  // namespace

@@ -99,6 +99,64 @@ TEST_F(ProgramTest, ASessionEndSignalWhileSearchingSavesTheCount) {
     }
 }
 
+// A session's end often comes as two signals close together: TERM then HUP from systemd, HUP
+// twice from a closed terminal. The second must not end the program before it has saved. "+1000"
+// is read as 1000 but saved as "1000", which shows that the save was made.
+TEST_F(ProgramTest, TwoSignalsCloseTogetherStillLetTheProgramSave) {
+    const struct {
+        int first;
+        int second;
+    } pairs[] = {{SIGTERM, SIGHUP}, {SIGINT, SIGTERM}, {SIGHUP, SIGHUP}};
+    for (const auto& pair : pairs) {
+        for (const int apart : {0, 1, 3, 10}) {
+            SCOPED_TRACE(std::string(strsignal(pair.first)) + " then " + strsignal(pair.second) +
+                         " " + std::to_string(apart) + " ms later");
+            TProgramRun run(Executable(), "[Progress]\nCount=+1000\n");
+            MainWindow(run);
+            run.Signal(pair.first);
+            std::this_thread::sleep_for(std::chrono::milliseconds(apart));
+            run.Signal(pair.second);
+            ExpectCleanExit(run);
+            EXPECT_EQ(run.StoredText(), "[Progress]\nCount=1000\n");
+        }
+    }
+}
+
+// At a session's end nobody may be there to answer a box: a failed save is reported on standard
+// error, and the program ends at once.
+TEST_F(ProgramTest, AtASessionEndAFailedSaveGoesToStandardErrorWithoutABox) {
+    TProgramRun run(Executable(), "[Progress]\nCount=7\n");
+    MainWindow(run);
+    std::filesystem::remove(run.WorkIni());
+    std::filesystem::create_directory(run.WorkIni());
+    run.Signal(SIGTERM);
+    const std::optional<int> status = run.WaitForExit(3s);
+    ASSERT_TRUE(status) << "the program still runs: it waits for someone";
+    EXPECT_EQ(FX.Windows(run.Pid(), "Pyramona").size(), 0U);
+    EXPECT_NE(run.ErrorOutput().find("pyramona: Unable to write to " + run.WorkIni().string()),
+              std::string::npos)
+        << run.ErrorOutput();
+}
+
+// Started through nohup, the program keeps running through a hang-up, as nohup asks.
+TEST_F(ProgramTest, AHangUpIgnoredAtTheStartStaysIgnored) {
+    std::optional<TProgramRun> run;
+    {
+        struct sigaction ignore {};
+        struct sigaction before {};
+        ignore.sa_handler = SIG_IGN;
+        ::sigaction(SIGHUP, &ignore, &before);
+        run.emplace(Executable(), "[Progress]\nCount=+1000\n");
+        ::sigaction(SIGHUP, &before, nullptr);
+    }
+    MainWindow(*run);
+    run->Signal(SIGHUP);
+    EXPECT_FALSE(run->WaitForExit(1s)) << "a hang-up ended it";
+    run->Signal(SIGTERM);
+    ExpectCleanExit(*run);
+    EXPECT_EQ(run->StoredText(), "[Progress]\nCount=1000\n");
+}
+
 TEST_F(ProgramTest, ASolutionIsShownCentredAndASignalStillEndsTheProgram) {
     TProgramRun run(Executable(), "[Progress]\nCount=1\n");
     const TWindowInfo window = MainWindow(run);
@@ -244,6 +302,27 @@ TEST_F(ProgramTest, AKilledCopyDoesNotKeepTheNextFromStarting) {
     FX.RequestClose(MainWindow(next).id);
     ExpectCleanExit(next);
     EXPECT_EQ(StoredCount(next), 1000);
+}
+
+// On an X server of its own, so that it can run beside the other program tests.
+class ProgramCheckpointTest : public ProgramTest {
+  protected:
+    void SetUp() override {}
+};
+
+// Killed as by a power cut or the out-of-memory killer, a search loses at most its last minute.
+TEST_F(ProgramCheckpointTest, KilledAMinuteIntoTheSearchTheProgramHasKeptItsCount) {
+    test_support::TXServer server;
+    ASSERT_FALSE(server.Display().empty()) << "no X server of the test's own";
+    TProgramRun run(Executable(), "[Progress]\nCount=1000\n", server.Display());
+    const TX11Session x(server.Display());
+    ASSERT_TRUE(x.Ok());
+    PressStart(x, MainWindow(x, run));
+    ASSERT_TRUE(run.WaitForSearch());
+    std::this_thread::sleep_for(63s);
+    run.Signal(SIGKILL);
+    ASSERT_TRUE(run.WaitForExit());
+    EXPECT_GT(StoredCount(run), 1000);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "SessionEnd.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <csignal>
@@ -10,36 +11,57 @@
 namespace pyramona {
 namespace {
 
-// The first session signal asks the event loops to quit; any second one, of whichever of the
-// three, ends the process at once by its own default action.
-TEST(SessionEndDeathTest, ASecondSignalOfAnyKindEndsTheProcessAtOnce) {
+// Ends the death test's process with 3 when the first session signal has quit the event loop.
+[[noreturn]] void ExitAfterTheEventLoop() {
+    std::_Exit(QCoreApplication::exec() == 0 && SessionEnded() ? 3 : 4);
+}
+
+// A session's end often comes as two signals (TERM and HUP from systemd, HUP twice from a
+// closed terminal): the second must not end the process before the first one's close.
+TEST(SessionEndDeathTest, OnlyTheFirstSignalCountsAndNoneEndsTheProcessItself) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const struct {
         int first;
         int second;
-    } cases[] = {{SIGTERM, SIGHUP}, {SIGINT, SIGTERM}, {SIGHUP, SIGINT}, {SIGTERM, SIGTERM}};
+    } cases[] = {{SIGTERM, SIGHUP}, {SIGINT, SIGTERM}, {SIGHUP, SIGHUP}, {SIGTERM, SIGTERM}};
     for (const auto& c : cases) {
         EXPECT_EXIT(
             {
                 QuitOnSessionEnd();
                 std::raise(c.first);
                 std::raise(c.second);
-                std::_Exit(0);
+                ExitAfterTheEventLoop();
             },
-            ::testing::KilledBySignal(c.second), "")
+            ::testing::ExitedWithCode(3), "")
             << strsignal(c.first) << " then " << strsignal(c.second);
     }
 }
 
-TEST(SessionEndDeathTest, TheFirstSignalOnlyQuitsTheEventLoop) {
+TEST(SessionEndDeathTest, ASignalIgnoredAtTheStartStaysIgnored) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::signal(SIGHUP, SIG_IGN);
+            QuitOnSessionEnd();
+            std::raise(SIGHUP);
+            std::raise(SIGPIPE);
+            std::_Exit(SessionEnded() ? 4 : 3);
+        },
+        ::testing::ExitedWithCode(3), "");
+}
+
+// Whatever the close waits for after the first signal, the process ends in bounded time.
+TEST(SessionEndDeathTest, AProcessStillRunningAfterTheFirstSignalEndsByItself) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             QuitOnSessionEnd();
             std::raise(SIGTERM);
-            std::_Exit(QCoreApplication::exec() == 0 && SessionEnded() ? 3 : 4);
+            for (;;) {
+                ::pause();
+            }
         },
-        ::testing::ExitedWithCode(3), "");
+        ::testing::ExitedWithCode(1), "closing took too long");
 }
 
 }  // namespace

@@ -9,7 +9,7 @@ namespace pyramona::test_support {
 
 class TXServer {
   public:
-    // Starts Xvfb on a free display; Display() is empty when that failed.
+    // Starts Xvfb on a display number it chooses itself; Display() is empty when that failed.
     TXServer();
     // Ends the server if it still runs.
     ~TXServer();

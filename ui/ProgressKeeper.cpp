@@ -1,0 +1,75 @@
+#include "ProgressKeeper.h"
+
+#include <cstdio>
+
+#include "Dispatch.h"
+#include "Errors.h"
+#include "ProgressFile.h"
+
+namespace pyramona {
+
+TProgressKeeper::TProgressKeeper(const std::atomic<std::int64_t>& count,
+                                 std::chrono::milliseconds interval)
+    : FCount(count) {
+    FCheckpointTimer.setInterval(interval);
+    QObject::connect(&FCheckpointTimer, &QTimer::timeout, [this] { Checkpoint(); });
+}
+
+std::int64_t TProgressKeeper::Load() {
+    try {
+        const std::int64_t count = LoadCount();
+        FOnDisk = count;
+        return count;
+    } catch (const EIniFileError&) {
+        // Unknown when the executable's folder is; SaveCount then refuses by itself.
+        FUnreadFile = ProgressFilePath();
+        throw;
+    }
+}
+
+void TProgressKeeper::StartCheckpoints() {
+    FCheckpointTimer.start();
+}
+
+void TProgressKeeper::Checkpoint() {
+    const std::int64_t count = FCount;
+    if (FUnreadFile || FOnDisk == count) {
+        return;
+    }
+    try {
+        Save();
+        FCheckpointFailing = false;
+    } catch (const std::exception& failure) {
+        // Set before the box is shown: later checkpoints run while it is up.
+        if (!std::exchange(FCheckpointFailing, true)) {
+            ShowException(failure);
+        }
+    }
+}
+
+void TProgressKeeper::SaveAtEnd(TFailureReport report) {
+    if (FEndSaved.exchange(true)) {
+        return;
+    }
+    FCheckpointTimer.stop();
+    if (report == TFailureReport::ErrorBox) {
+        Save();
+        return;
+    }
+    try {
+        Save();
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "pyramona: %s\n", failure.what());
+    }
+}
+
+void TProgressKeeper::Save() {
+    if (FUnreadFile) {
+        throw EIniFileError("Unable to write to " + FUnreadFile->string());
+    }
+    const std::int64_t count = FCount;
+    SaveCount(count);
+    FOnDisk = count;
+}
+
+}  // namespace pyramona
