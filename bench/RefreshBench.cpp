@@ -1,6 +1,7 @@
 // How late the window's two-second refresh comes while the worker searches: the real main
-// window, on the offscreen platform. Once with a second load keeping the other core busy, and
-// once with the window, the search and an ordinary busy program all on one core.
+// window, on the offscreen platform. Once with a second load keeping the other core busy, once
+// more so with a checkpoint of the count every 100 ms (600 times as often as the program makes
+// them), and once with the window, the search and an ordinary busy program all on one core.
 
 #include <QApplication>
 #include <algorithm>
@@ -26,11 +27,12 @@ double Milliseconds(Clock::duration duration) {
 }
 
 // Opens the window, starts the search and prints how late each of kTicks refreshes came.
-void MeasureLateness(const char* setting) {
+void MeasureLateness(const char* setting, std::chrono::milliseconds checkpointInterval =
+                                              pyramona::TProgressKeeper::kCheckpointInterval) {
     std::vector<double> lateness;
     Clock::time_point started;
     {
-        pyramona::TMainForm form;
+        pyramona::TMainForm form(checkpointInterval);
         pyramona::MainForm = &form;
         form.show();
         QObject::connect(form.Timer, &QTimer::timeout, [&] {
@@ -70,6 +72,8 @@ int main(int argc, char** argv) {
             }
         });
         MeasureLateness("worker searching, other core busy");
+        MeasureLateness("worker searching, other core busy, a checkpoint every 100 ms",
+                        std::chrono::milliseconds(100));
         done = true;
         load.join();
     }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds (-O2, for any x86-64) and runs the benchmarks: the search loop against the
 # machine's own limit, the cost of the tetrahedral test, the worker's overhead, how far the
-# search gives way to other programs, and the window's start-up time, memory and refresh.
+# search gives way to other programs, the time a checkpoint of the count takes, and the
+# window's start-up time, memory and refresh (also while checkpoints run).
 # Takes about four minutes. Not part of the tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,5 +19,6 @@ echo "processor: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | xargs)"
 build/bench/bench/search_bench --benchmark_repetitions=5 \
     --benchmark_report_aggregates_only=true --benchmark_counters_tabular=true
 build/bench/bench/share_bench
+build/bench/bench/checkpoint_bench
 XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)} build/bench/bench/refresh_bench 2>/dev/null
 xvfb-run -a -s "-noreset -screen 0 800x600x24" bench/window.sh build/bench/ui/pyramona
