@@ -1,40 +1,80 @@
 #include "SingleInstance.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QLocalSocket>
 #include <QWidget>
+#include <cerrno>
+#include <cstdlib>
+#include <optional>
 
 #include "uMain.h"
 
 namespace pyramona {
 namespace {
 
+namespace fs = std::filesystem;
+
 constexpr int kWaitMilliseconds = 2000;
 
-// The socket's name: a digest of the folder's canonical path, which may be longer than a
-// socket name can be.
-QString ServerName(const std::filesystem::path& folder) {
-    std::error_code error;
-    const std::filesystem::path canonical = std::filesystem::weakly_canonical(folder, error);
-    const std::string& path = (error ? folder : canonical).native();
-    const QByteArray digest = QCryptographicHash::hash(
-        QByteArray(path.data(), static_cast<qsizetype>(path.size())), QCryptographicHash::Sha256);
-    return QStringLiteral("pyramona-") + QString::fromLatin1(digest.toHex().left(32));
+// The absolute path in environment variable `name`, if it holds one.
+std::optional<fs::path> AbsoluteFromEnvironment(const char* name) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || value[0] != '/') {
+        return std::nullopt;
+    }
+    return fs::path(value);
 }
 
-// Tells the copy that listens on `name` to come to the front; false when none listens.
-bool AskToComeToFront(const QString& name) {
-    QLocalSocket socket;
-    socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
-    socket.connectToServer(name);
-    if (!socket.waitForConnected(kWaitMilliseconds)) {
-        return false;
+// This user's folder for the claims: made when missing, and used only when it is a folder of
+// this user's that nobody else may enter.
+std::optional<fs::path> PrivateFolder() {
+    std::optional<fs::path> base = AbsoluteFromEnvironment("XDG_RUNTIME_DIR");
+    if (!base) {
+        base = AbsoluteFromEnvironment("XDG_STATE_HOME");
     }
-    socket.write("front\n");
-    socket.waitForBytesWritten(kWaitMilliseconds);
-    socket.disconnectFromServer();
-    return true;
+    if (!base) {
+        const std::optional<fs::path> home = AbsoluteFromEnvironment("HOME");
+        if (!home) {
+            return std::nullopt;
+        }
+        base = *home / ".local" / "state";
+    }
+    std::error_code ignored;
+    fs::create_directories(*base, ignored);
+    const fs::path folder = *base / "pyramona";
+    ::mkdir(folder.c_str(), 0700);
+    struct stat status {};
+    if (::lstat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) ||
+        status.st_uid != ::geteuid() || (status.st_mode & 077) != 0) {
+        return std::nullopt;
+    }
+    return folder;
+}
+
+// The claim's name: a digest of the progress file's canonical path, which may be longer than a
+// socket's path can be.
+std::string ClaimName(const fs::path& progressFile) {
+    std::error_code error;
+    const fs::path canonical = fs::weakly_canonical(progressFile, error);
+    const std::string& path = (error ? progressFile : canonical).native();
+    const QByteArray digest = QCryptographicHash::hash(
+        QByteArray(path.data(), static_cast<qsizetype>(path.size())), QCryptographicHash::Sha256);
+    return digest.toHex().left(32).toStdString();
+}
+
+// Asks the copy that listens on `socket` to come to the front: the connection is the request.
+void AskToComeToFront(const QString& socket) {
+    QLocalSocket peer;
+    peer.connectToServer(socket);
+    if (peer.waitForConnected(kWaitMilliseconds)) {
+        peer.disconnectFromServer();
+    }
 }
 
 // What this copy shows on top: a message box while one is up, else the main window.
@@ -52,26 +92,37 @@ void ComeToFront() {
 
 }  // namespace
 
-TSingleInstance::TSingleInstance(const std::filesystem::path& folder) {
-    const QString name = ServerName(folder);
-    FServer.setSocketOptions(QLocalServer::AbstractNamespaceOption);
-    // Two copies started at once may both find no server; the one whose listen fails then
-    // finds the other's.
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        if (AskToComeToFront(name)) {
-            FOtherRunning = true;
-            return;
+TSingleInstance::TSingleInstance(const fs::path& progressFile) {
+    const std::optional<fs::path> folder = PrivateFolder();
+    if (!folder) {
+        return;
+    }
+    const std::string name = ClaimName(progressFile);
+    const QString socket = QString::fromStdString((*folder / (name + ".socket")).string());
+    // Held, and so the claim, until the process ends: the descriptor is never closed.
+    const int lock = ::open((*folder / (name + ".lock")).c_str(),
+                            O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (lock < 0) {
+        return;
+    }
+    if (::flock(lock, LOCK_EX | LOCK_NB) != 0) {
+        FOtherRunning = errno == EWOULDBLOCK;
+        ::close(lock);
+        if (FOtherRunning) {
+            AskToComeToFront(socket);
         }
-        if (FServer.listen(name)) {
-            QObject::connect(&FServer, &QLocalServer::newConnection, &FServer, [this] {
-                while (QLocalSocket* peer = FServer.nextPendingConnection()) {
-                    QObject::connect(peer, &QLocalSocket::disconnected, peer,
-                                     &QObject::deleteLater);
-                }
-                ComeToFront();
-            });
-            return;
-        }
+        return;
+    }
+    // A socket left by a copy that was killed is in the way of a new one.
+    QLocalServer::removeServer(socket);
+    if (FServer.listen(socket)) {
+        QObject::connect(&FServer, &QLocalServer::newConnection, &FServer, [this] {
+            while (QLocalSocket* peer = FServer.nextPendingConnection()) {
+                peer->abort();
+                peer->deleteLater();
+            }
+            ComeToFront();
+        });
     }
 }
 

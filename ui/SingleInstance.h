@@ -1,8 +1,10 @@
 #pragma once
-// One search per folder: the progress file beside the executable is kept by one running copy
-// only. The claim is an abstract-namespace local socket named after the folder, so it needs no
-// file (it works in a read-only folder) and the kernel drops it with the process, however
-// that ends.
+// One search per progress file and user: a progress file is kept by one running copy of each
+// user only. The claim is a lock on a file in a folder of the user's own that no other user may
+// enter ($XDG_RUNTIME_DIR/pyramona, or $XDG_STATE_HOME/pyramona without a runtime folder), so
+// no other user can take it, see it or talk to it, and the kernel drops it with the process,
+// however that ends. Beside the lock, a local socket lets a second copy ask the first to come to
+// the front; the running copy reads nothing from it and closes each connection at once.
 
 #include <QLocalServer>
 #include <filesystem>
@@ -11,12 +13,14 @@ namespace pyramona {
 
 class TSingleInstance {
   public:
-    // Claims `folder` for this process, or, when a running copy holds it already, asks that
-    // copy to bring its window to the front. Where neither can be done, nothing is claimed
-    // and the program runs as it would alone.
-    explicit TSingleInstance(const std::filesystem::path& folder);
+    // Claims `progressFile` for this process until it ends, or, when a running copy of this
+    // user's holds it already, asks that copy to bring its window to the front. Where neither
+    // can be done (no private folder can be had), nothing is claimed and the program runs as
+    // it would alone.
+    explicit TSingleInstance(const std::filesystem::path& progressFile);
 
-    // True when another copy runs from the folder (and has been asked to come to the front).
+    // True when another copy of this user's keeps the file (and has been asked to come to the
+    // front).
     [[nodiscard]] bool OtherRunning() const { return FOtherRunning; }
 
   private:

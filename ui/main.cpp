@@ -1,4 +1,4 @@
-// The program entry: the application object, the one search per folder, the main window and
+// The program entry: the application object, the one search per progress file, the main window and
 // its event loop.
 
 #include <QIcon>
@@ -23,10 +23,11 @@ int main(int argc, char** argv) {
     }
     pyramona::TApplication::setWindowIcon(icon);
 
-    // A second copy from the same folder only brings the first one's window to the front.
+    // A second copy of the same user's for the same progress file only brings the first one's
+    // window to the front.
     std::optional<pyramona::TSingleInstance> instance;
     if (const auto progressFile = pyramona::ProgressFilePath()) {
-        instance.emplace(progressFile->parent_path());
+        instance.emplace(*progressFile);
         if (instance->OtherRunning()) {
             return 0;
         }

@@ -20,31 +20,45 @@ namespace pyramona::test_support {
 namespace fs = std::filesystem;
 
 TProgramRun::TProgramRun(const fs::path& executable, const std::optional<std::string>& workIni,
-                         const std::string& display)
+                         const std::string& display, const TOtherUser* user)
     : FOwnDirectory(std::in_place, "pyramona-run-"),
       FDirectory(FOwnDirectory->Path()),
-      FExecutable(FDirectory / executable.filename()) {
+      FExecutable(FDirectory / executable.filename()),
+      FDisplay(display) {
+    fs::permissions(FDirectory,
+                    fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                        fs::perms::others_exec,
+                    fs::perm_options::add);
     fs::copy_file(executable, FExecutable);
     if (workIni) {
         WriteBytes(WorkIni(), *workIni);
     }
-    Start(display);
+    Start(user);
 }
 
 TProgramRun::TProgramRun(TSameFolderAs same)
-    : FDirectory(same.first.FDirectory), FExecutable(same.first.FExecutable) {
-    Start({});
+    : FDirectory(same.first.FDirectory),
+      FExecutable(same.first.FExecutable),
+      FDisplay(same.first.FDisplay) {
+    Start(same.user);
 }
 
-void TProgramRun::Start(const std::string& display) {
+void TProgramRun::Start(const TOtherUser* user) {
     std::vector<std::string> environment{"QT_QPA_PLATFORM=xcb"};
-    if (!display.empty()) {
-        environment.push_back("DISPLAY=" + display);
+    if (!FDisplay.empty()) {
+        environment.push_back("DISPLAY=" + FDisplay);
+    }
+    if (user != nullptr) {
+        environment.push_back("HOME=" + user->Home().string());
+        environment.push_back("XDG_RUNTIME_DIR=" + user->Home().string());
     }
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const std::string_view variable(*entry);
         if (variable.starts_with("QT_QPA_PLATFORM=") ||
-            (!display.empty() && variable.starts_with("DISPLAY="))) {
+            (!FDisplay.empty() && variable.starts_with("DISPLAY=")) ||
+            (user != nullptr &&
+             (variable.starts_with("HOME=") || variable.starts_with("XDG_RUNTIME_DIR=") ||
+              variable.starts_with("XAUTHORITY=")))) {
             continue;
         }
         environment.emplace_back(*entry);
@@ -58,12 +72,27 @@ void TProgramRun::Start(const std::string& display) {
     static int runs = 0;
     FErrorOutput = FDirectory.parent_path() /
                    (FDirectory.filename().string() + ".stderr." + std::to_string(++runs));
+    std::string program = FExecutable.string();
+    char* argv[] = {program.data(), nullptr};
+    if (user != nullptr) {
+        // Another user's copy: started the same way, after the child becomes that user.
+        FPid = ::fork();
+        if (FPid == 0) {
+            const int error = ::open(FErrorOutput.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+            ::dup2(error, STDERR_FILENO);
+            user->Become();
+            ::execve(program.c_str(), argv, envp.data());
+            std::_Exit(127);
+        }
+        if (FPid < 0) {
+            throw std::runtime_error("cannot start " + program);
+        }
+        return;
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, FErrorOutput.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::string program = FExecutable.string();
-    char* argv[] = {program.data(), nullptr};
     const int spawned = ::posix_spawn(&FPid, program.c_str(), &actions, nullptr, argv, envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) {

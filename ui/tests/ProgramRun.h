@@ -9,20 +9,24 @@
 #include <optional>
 #include <string>
 
+#include "OtherUser.h"
 #include "TemporaryDirectory.h"
 
 namespace pyramona::test_support {
 
 class TProgramRun {
   public:
-    // Copies `executable` into a new temporary directory, with `workIni` beside it unless
-    // nothing is given, and starts it there on the xcb platform, on the X display `display`
-    // (DISPLAY's when empty).
+    // Copies `executable` into a new temporary directory that every user may enter, with
+    // `workIni` beside it unless nothing is given, and starts it there on the xcb platform, on
+    // the X display `display` (DISPLAY's when empty), as `user` when given (with its home as
+    // HOME and XDG_RUNTIME_DIR).
     TProgramRun(const std::filesystem::path& executable, const std::optional<std::string>& workIni,
-                const std::string& display = {});
-    // Starts `first`'s copy once more, from the same directory; the directory stays `first`'s.
+                const std::string& display = {}, const TOtherUser* user = nullptr);
+    // Starts `first`'s copy once more, from the same directory and on the same display, as
+    // `user` when given; the directory stays `first`'s.
     struct TSameFolderAs {
         const TProgramRun& first;
+        const TOtherUser* user = nullptr;
     };
     explicit TProgramRun(TSameFolderAs same);
     // Kills the program if it still runs; then the directory goes, if this run made it.
@@ -54,13 +58,14 @@ class TProgramRun {
     std::string ErrorOutput() const;
 
   private:
-    void Start(const std::string& display);
+    void Start(const TOtherUser* user);
 
     // Only a first start makes, and later removes, the directory.
     std::optional<TTemporaryDirectory> FOwnDirectory;
     std::filesystem::path FDirectory;
     std::filesystem::path FExecutable;
     std::filesystem::path FErrorOutput;
+    std::string FDisplay;
     pid_t FPid = -1;
     bool FEnded = false;
 };

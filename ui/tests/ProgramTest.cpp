@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <sys/resource.h>
+#include <sys/socket.h>
+
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <thread>
+#include <vector>
 
 #include "IniText.h"
 #include "IntegerText.h"
@@ -304,25 +309,129 @@ TEST_F(ProgramTest, AKilledCopyDoesNotKeepTheNextFromStarting) {
     EXPECT_EQ(StoredCount(next), 1000);
 }
 
-// On an X server of its own, so that it can run beside the other program tests.
-class ProgramCheckpointTest : public ProgramTest {
+// On an X server of its own, with no access control, so that another user's copy can show its
+// window on it too.
+class ProgramOwnDisplayTest : public ProgramTest {
   protected:
-    void SetUp() override {}
+    void SetUp() override {
+        ASSERT_FALSE(FServer.Display().empty()) << "no X server of the test's own";
+        ASSERT_TRUE(FOwnX.Ok());
+    }
+
+    TWindowInfo MainWindow(const TProgramRun& run) { return ProgramTest::MainWindow(FOwnX, run); }
+    // The resident memory of process `pid`, in KiB.
+    static long ResidentKiB(pid_t pid) {
+        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+        std::string field;
+        while (status >> field) {
+            if (field == "VmRSS:") {
+                long kib = 0;
+                status >> kib;
+                return kib;
+            }
+        }
+        return -1;
+    }
+
+    test_support::TXServer FServer;
+    const TX11Session FOwnX{FServer.Display()};
 };
 
 // Killed as by a power cut or the out-of-memory killer, a search loses at most its last minute.
-TEST_F(ProgramCheckpointTest, KilledAMinuteIntoTheSearchTheProgramHasKeptItsCount) {
-    test_support::TXServer server;
-    ASSERT_FALSE(server.Display().empty()) << "no X server of the test's own";
-    TProgramRun run(Executable(), "[Progress]\nCount=1000\n", server.Display());
-    const TX11Session x(server.Display());
-    ASSERT_TRUE(x.Ok());
-    PressStart(x, MainWindow(x, run));
+TEST_F(ProgramOwnDisplayTest, KilledAMinuteIntoTheSearchTheProgramHasKeptItsCount) {
+    TProgramRun run(Executable(), "[Progress]\nCount=1000\n", FServer.Display());
+    PressStart(FOwnX, MainWindow(run));
     ASSERT_TRUE(run.WaitForSearch());
     std::this_thread::sleep_for(63s);
     run.Signal(SIGKILL);
     ASSERT_TRUE(run.WaitForExit());
     EXPECT_GT(StoredCount(run), 1000);
+}
+
+// Two users who start the program from one folder each run their own copy, whichever started
+// first: neither's claim on the search keeps the other's copy from running.
+TEST_F(ProgramOwnDisplayTest, AnotherUsersCopyNeitherStopsThisOneNorIsStoppedByIt) {
+    const test_support::TOtherUser other;
+    if (!other.Ok()) {
+        GTEST_SKIP() << "playing another user takes root and the user nobody";
+    }
+    for (const bool otherFirst : {false, true}) {
+        SCOPED_TRACE(otherFirst ? "the other user first" : "the other user second");
+        const TProgramRun first(Executable(), "[Progress]\nCount=1000\n", FServer.Display(),
+                                otherFirst ? &other : nullptr);
+        MainWindow(first);
+        const TProgramRun second(TProgramRun::TSameFolderAs{first, otherFirst ? nullptr : &other});
+        MainWindow(second);
+        EXPECT_EQ(FOwnX.Windows(first.Pid(), "Pyramona").size(), 1U);
+    }
+}
+
+// What another user can try against a running copy, through any socket of its own whose name
+// anyone can list: it reaches none, and the copy keeps its window below, its memory and its
+// claim on the search.
+TEST_F(ProgramOwnDisplayTest, AnotherUserCannotReachTheRunningCopy) {
+    const test_support::TOtherUser other;
+    if (!other.Ok()) {
+        GTEST_SKIP() << "playing another user takes root and the user nobody";
+    }
+    TProgramRun run(Executable(), "[Progress]\nCount=1000\n", FServer.Display());
+    const TWindowInfo window = MainWindow(run);
+    // As many open files as a desktop session allows.
+    rlimit limit{};
+    ::prlimit(run.Pid(), RLIMIT_NOFILE, nullptr, &limit);
+    limit.rlim_cur = 1024;
+    ASSERT_EQ(::prlimit(run.Pid(), RLIMIT_NOFILE, &limit, nullptr), 0);
+    const Window cover = FOwnX.Cover(0, 0, FOwnX.ScreenWidth(), FOwnX.ScreenHeight());
+    ASSERT_TRUE(FOwnX.IsAbove(cover, window.id));
+    const long residentBefore = ResidentKiB(run.Pid());
+
+    using TConnect = test_support::TOtherUser::TConnect;
+    EXPECT_EQ(other.TryOnEverySocket(run.Pid(),
+                                     [](const TConnect& connect) {
+                                         const int fd = connect();
+                                         [[maybe_unused]] const ssize_t written =
+                                             ::write(fd, "front\n", 6);
+                                         ::close(fd);
+                                     }),
+              0)
+        << "raising";
+    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(FOwnX.IsAbove(cover, window.id)) << "another user raised the window";
+
+    EXPECT_EQ(other.TryOnEverySocket(
+                  run.Pid(),
+                  [](const TConnect& connect) {
+                      const int fd = connect();
+                      const timeval bound{3, 0};
+                      ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &bound, sizeof bound);
+                      const std::string chunk(1 << 20, 'x');
+                      for (int mib = 0; mib < 64 && ::write(fd, chunk.data(), chunk.size()) > 0;
+                           ++mib) {
+                      }
+                      ::close(fd);
+                  }),
+              0)
+        << "flooding";
+    EXPECT_LT(ResidentKiB(run.Pid()) - residentBefore, 16 * 1024) << "the flood was kept";
+
+    EXPECT_EQ(other.TryOnEverySocket(run.Pid(),
+                                     [&](const TConnect& connect) {
+                                         std::vector<int> held;
+                                         for (int i = 0; i < 1100; ++i) {
+                                             held.push_back(connect());
+                                         }
+                                         // While they are held, a second copy of the user's own
+                                         // must still find the first.
+                                         std::this_thread::sleep_for(1s);
+                                         for (const int fd : held) {
+                                             ::close(fd);
+                                         }
+                                     }),
+              0)
+        << "holding many connections";
+    TProgramRun second(TProgramRun::TSameFolderAs{run});
+    ExpectCleanExit(second);
+    EXPECT_TRUE(run.SearchRunning() || !run.WaitForExit(100ms)) << "the first copy ended";
 }
 
 }  // namespace
