@@ -1,5 +1,5 @@
-// The program entry: the application object, the one search per progress file, the main window and
-// its event loop.
+// The program entry: the application object, the one search per progress file, the main window
+// and its event loop.
 
 #include <QIcon>
 #include <memory>
