@@ -55,6 +55,7 @@ TEST(SessionEndDeathTest, AProcessStillRunningAfterTheFirstSignalEndsByItself) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
+            ::alarm(60);  // a bound, should nothing end the process sooner
             QuitOnSessionEnd();
             std::raise(SIGTERM);
             for (;;) {
