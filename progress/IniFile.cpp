@@ -277,19 +277,30 @@ bool OverwriteInPlace(const std::filesystem::path& target, std::string_view befo
     throw EIniFileError("Unable to write to " + file.string());
 }
 
+// Reads `file`, followed through its links as far as they may be followed, into `existing`.
+TReadResult ReadThroughLinks(const std::filesystem::path& file, TExisting& existing) {
+    const std::optional<std::filesystem::path> target = ResolveLinks(file);
+    return target ? ReadExisting(*target, existing) : TReadResult::Failed;
+}
+
 }  // namespace
 
-TIniFile::TIniFile(std::filesystem::path fileName) : FFileName(std::move(fileName)) {}
+TIniFile::TIniFile(std::filesystem::path fileName, std::optional<std::filesystem::path> startsFrom)
+    : FFileName(std::move(fileName)), FStartsFrom(std::move(startsFrom)) {}
 
 std::string TIniFile::ReadString(std::string_view section, std::string_view key,
                                  std::string_view fallback) const {
-    const std::optional<std::filesystem::path> target = ResolveLinks(FFileName);
     TExisting existing;
-    const TReadResult read = target ? ReadExisting(*target, existing) : TReadResult::Failed;
-    if (read == TReadResult::Failed) {
-        ThrowReadError(FFileName);
+    std::filesystem::path read = FFileName;
+    TReadResult result = ReadThroughLinks(FFileName, existing);
+    if (result == TReadResult::Missing && FStartsFrom) {
+        read = *FStartsFrom;
+        result = ReadThroughLinks(read, existing);
     }
-    if (read == TReadResult::Missing) {
+    if (result == TReadResult::Failed) {
+        ThrowReadError(read);
+    }
+    if (result == TReadResult::Missing) {
         return std::string(fallback);
     }
     std::optional<std::string> value = FindIniValue(existing.bytes, section, key);
@@ -312,6 +323,9 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
         ThrowWriteError(FFileName);
     }
     const bool exists = read == TReadResult::Read;
+    if (!exists && FStartsFrom && ReadThroughLinks(*FStartsFrom, existing) == TReadResult::Failed) {
+        ThrowWriteError(FFileName);
+    }
     // A file that may not be written stays as it is, even where the directory would let a new
     // file take its place.
     if (exists && ::access(target.c_str(), W_OK) != 0) {

@@ -3,6 +3,7 @@
 // writes and closes the file again; nothing is kept open between calls.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,7 +14,10 @@ class TIniFile {
     // The longest value ReadString returns; longer ones are cut to this many characters.
     static constexpr std::size_t kMaxValueLength = 2047;
 
-    explicit TIniFile(std::filesystem::path fileName);
+    // The file `fileName`; while it does not exist, it reads as `startsFrom` when given, and
+    // its first write starts from that file's contents, which stays as it is.
+    explicit TIniFile(std::filesystem::path fileName,
+                      std::optional<std::filesystem::path> startsFrom = std::nullopt);
 
     const std::filesystem::path& FileName() const { return FFileName; }
 
@@ -41,6 +45,7 @@ class TIniFile {
 
   private:
     std::filesystem::path FFileName;
+    std::optional<std::filesystem::path> FStartsFrom;
 };
 
 }  // namespace pyramona

@@ -1,6 +1,8 @@
 #include "ProgressFile.h"
 
 #include <sys/auxv.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <climits>
 #include <system_error>
@@ -8,6 +10,7 @@
 #include "Errors.h"
 #include "IniFile.h"
 #include "IntegerText.h"
+#include "StateFolder.h"
 #include "SystemCalls.h"
 
 namespace pyramona {
@@ -30,9 +33,44 @@ std::filesystem::path GuessedProgressFilePath() {
     return (error ? std::filesystem::path(startedAs) : absolute).parent_path() / kFileName;
 }
 
+// Whether a save can be made beside the executable: its folder takes a new file, or the
+// work.ini there can be written in place.
+bool FolderTakesTheSave(const std::filesystem::path& programFolder) {
+    const std::filesystem::path beside = programFolder / kFileName;
+    return ::access(programFolder.c_str(), W_OK | X_OK) == 0 ||
+           (::access(beside.c_str(), F_OK) == 0 && ::access(beside.c_str(), W_OK) == 0);
+}
+
 }  // namespace
 
-std::optional<std::filesystem::path> ProgressFilePath() {
+TProgressPlace BuiltProgressPlace() {
+#ifdef PYRAMONA_PROGRESS_PER_USER
+    return TProgressPlace::PerUser;
+#else
+    return TProgressPlace::BesideTheProgram;
+#endif
+}
+
+TProgressFile FindProgressFile(const std::filesystem::path& programFolder,
+                               const std::optional<std::filesystem::path>& stateFolder,
+                               TProgressPlace place) {
+    const std::filesystem::path beside = programFolder / kFileName;
+    if (!stateFolder) {
+        return {beside, false, std::nullopt};
+    }
+    const std::filesystem::path own = *stateFolder / kFileName;
+    struct stat status {};
+    if (place == TProgressPlace::PerUser || ::lstat(own.c_str(), &status) == 0) {
+        return {own, true, std::nullopt};
+    }
+    if (FolderTakesTheSave(programFolder)) {
+        return {beside, false, std::nullopt};
+    }
+    return {own, true,
+            ::lstat(beside.c_str(), &status) == 0 ? std::optional(beside) : std::nullopt};
+}
+
+std::optional<TProgressFile> FindProgressFile() {
     // The link names the executable even after it was moved or replaced ("… (deleted)"):
     // only its directory part is used.
     char executable[PATH_MAX];
@@ -40,35 +78,50 @@ std::optional<std::filesystem::path> ProgressFilePath() {
     if (length <= 0 || static_cast<std::size_t>(length) >= sizeof executable) {
         return std::nullopt;
     }
-    return std::filesystem::path(std::string(executable, static_cast<std::size_t>(length)))
-               .parent_path() /
-           kFileName;
+    const std::filesystem::path program(std::string(executable, static_cast<std::size_t>(length)));
+    return FindProgressFile(program.parent_path(), StateFolder(), BuiltProgressPlace());
+}
+
+std::optional<std::filesystem::path> ProgressFilePath() {
+    const std::optional<TProgressFile> file = FindProgressFile();
+    return file ? std::optional(file->path) : std::nullopt;
 }
 
 std::int64_t LoadCount() {
-    const std::optional<std::filesystem::path> file = ProgressFilePath();
+    const std::optional<TProgressFile> file = FindProgressFile();
     if (!file) {
         throw EIniFileError("Unable to read " + GuessedProgressFilePath().string());
     }
     return LoadCount(*file);
 }
 
-std::int64_t LoadCount(const std::filesystem::path& file) {
-    const TIniFile ini(file);
+std::int64_t LoadCount(const TProgressFile& file) {
+    const TIniFile ini(file.path, file.startsFrom);
     return StrToInt64(ini.ReadString(kSection, kKey, kDefaultCount));
 }
 
+std::int64_t LoadCount(const std::filesystem::path& file) {
+    return LoadCount(TProgressFile{file, false, std::nullopt});
+}
+
 void SaveCount(std::int64_t count) {
-    const std::optional<std::filesystem::path> file = ProgressFilePath();
+    const std::optional<TProgressFile> file = FindProgressFile();
     if (!file) {
         throw EIniFileError("Unable to write to " + GuessedProgressFilePath().string());
     }
     SaveCount(*file, count);
 }
 
-void SaveCount(const std::filesystem::path& file, std::int64_t count) {
-    TIniFile ini(file);
+void SaveCount(const TProgressFile& file, std::int64_t count) {
+    if (file.perUser && !MakeOwnFolder(file.path.parent_path())) {
+        throw EIniFileError("Unable to write to " + file.path.string());
+    }
+    TIniFile ini(file.path, file.startsFrom);
     ini.WriteString(kSection, kKey, Int64ToStr(count));
+}
+
+void SaveCount(const std::filesystem::path& file, std::int64_t count) {
+    SaveCount(TProgressFile{file, false, std::nullopt}, count);
 }
 
 }  // namespace pyramona

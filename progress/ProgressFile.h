@@ -1,6 +1,7 @@
 #pragma once
-// The count reached by the search, kept between runs in "work.ini" beside the executable,
-// section "Progress", key "Count", as signed decimal text.
+// The count reached by the search, kept between runs in "work.ini", section "Progress", key
+// "Count", as signed decimal text. The file lies beside the executable where that folder can take
+// it; otherwise, as with a system install, each user keeps a copy of their own.
 
 #include <cstdint>
 #include <filesystem>
@@ -8,22 +9,59 @@
 
 namespace pyramona {
 
-// The directory of the running executable followed by "work.ini", found afresh on each call
-// (from /proc/self/exe). Nothing when the running executable cannot be found there.
+// Where the count is kept.
+enum class TProgressPlace {
+    // Beside the executable, unless that folder takes no save (it takes no new file, and a
+    // work.ini there cannot be written) or the user's own copy exists already: then the user's
+    // own copy.
+    BesideTheProgram,
+    // Always the user's own copy: for a build whose executable lies where nothing is written at
+    // run time (a distribution's package).
+    PerUser,
+};
+
+// The place this build keeps the count in (PYRAMONA_PROGRESS at configure time).
+TProgressPlace BuiltProgressPlace();
+
+// The file that holds the count.
+struct TProgressFile {
+    std::filesystem::path path;
+    // The user's own copy, StateFolder()/work.ini: its folder is made at the first save.
+    bool perUser = false;
+    // For a user's own copy not made yet: the work.ini beside the executable that it starts
+    // from, as a copy of it whose count the save then replaces.
+    std::optional<std::filesystem::path> startsFrom;
+};
+
+// The file for `place`, for an executable in `programFolder` and the user's state folder
+// `stateFolder` (see StateFolder), found afresh on each call. Beside the executable whenever
+// the user's copy cannot be named.
+TProgressFile FindProgressFile(const std::filesystem::path& programFolder,
+                               const std::optional<std::filesystem::path>& stateFolder,
+                               TProgressPlace place);
+
+// FindProgressFile for the running executable (from /proc/self/exe), this build's place and
+// this user's state folder. Nothing when the running executable cannot be found there.
+std::optional<TProgressFile> FindProgressFile();
+// The path of FindProgressFile(): the file that messages name.
 std::optional<std::filesystem::path> ProgressFilePath();
 
 // The stored count; 2 when the file (ENOENT, ENOTDIR), the section or the key is missing.
+// A user's copy not made yet is read from the file it starts from.
 // Throws EConvertError "'<text>' is not a valid integer value" when the stored text is no
 // integer (see StrToInt64), and EIniFileError "Unable to read <path>" when the file exists but
 // cannot be read (see TIniFile::ReadString), or when the executable's directory cannot be
 // found, <path> then being "work.ini" beside the name the program was started by.
 std::int64_t LoadCount();
+std::int64_t LoadCount(const TProgressFile& file);
 std::int64_t LoadCount(const std::filesystem::path& file);
 
-// Stores the count, keeping the rest of the file as it was. Throws EIniFileError
+// Stores the count, keeping the rest of the file as it was (for a user's copy not made yet,
+// the rest of the file it starts from, which stays untouched). Throws EIniFileError
 // "Unable to write to <full path>" when it cannot, and then the file is as it was; when the
 // executable's directory cannot be found, <full path> is named as for LoadCount.
 void SaveCount(std::int64_t count);
+void SaveCount(const TProgressFile& file, std::int64_t count);
 void SaveCount(const std::filesystem::path& file, std::int64_t count);
 
 }  // namespace pyramona

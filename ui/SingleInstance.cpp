@@ -10,9 +10,9 @@
 #include <QLocalSocket>
 #include <QWidget>
 #include <cerrno>
-#include <cstdlib>
 #include <optional>
 
+#include "StateFolder.h"
 #include "uMain.h"
 
 namespace pyramona {
@@ -22,36 +22,16 @@ namespace fs = std::filesystem;
 
 constexpr int kWaitMilliseconds = 2000;
 
-// The absolute path in environment variable `name`, if it holds one.
-std::optional<fs::path> AbsoluteFromEnvironment(const char* name) {
-    const char* value = std::getenv(name);
-    if (value == nullptr || value[0] != '/') {
-        return std::nullopt;
+// This user's folder for the claims: the runtime folder, or the state folder without one;
+// used only when it is a folder of this user's that nobody else may enter.
+std::optional<fs::path> ClaimFolder() {
+    std::optional<fs::path> folder = RuntimeFolder();
+    if (!folder) {
+        folder = StateFolder();
     }
-    return fs::path(value);
-}
-
-// This user's folder for the claims: made when missing, and used only when it is a folder of
-// this user's that nobody else may enter.
-std::optional<fs::path> PrivateFolder() {
-    std::optional<fs::path> base = AbsoluteFromEnvironment("XDG_RUNTIME_DIR");
-    if (!base) {
-        base = AbsoluteFromEnvironment("XDG_STATE_HOME");
-    }
-    if (!base) {
-        const std::optional<fs::path> home = AbsoluteFromEnvironment("HOME");
-        if (!home) {
-            return std::nullopt;
-        }
-        base = *home / ".local" / "state";
-    }
-    std::error_code ignored;
-    fs::create_directories(*base, ignored);
-    const fs::path folder = *base / "pyramona";
-    ::mkdir(folder.c_str(), 0700);
     struct stat status {};
-    if (::lstat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) ||
-        status.st_uid != ::geteuid() || (status.st_mode & 077) != 0) {
+    if (!folder || !MakeOwnFolder(*folder) || ::lstat(folder->c_str(), &status) != 0 ||
+        (status.st_mode & 077) != 0) {
         return std::nullopt;
     }
     return folder;
@@ -93,7 +73,7 @@ void ComeToFront() {
 }  // namespace
 
 TSingleInstance::TSingleInstance(const fs::path& progressFile) {
-    const std::optional<fs::path> folder = PrivateFolder();
+    const std::optional<fs::path> folder = ClaimFolder();
     if (!folder) {
         return;
     }

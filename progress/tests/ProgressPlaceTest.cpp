@@ -1,0 +1,99 @@
+// Where the count is kept: beside the executable while its folder takes the save, otherwise in
+// the user's own copy, which starts from the file beside the executable.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "FileBytes.h"
+#include "ProgressFile.h"
+#include "TemporaryDirectory.h"
+
+namespace pyramona {
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::ReadBytes;
+using test_support::WriteBytes;
+
+class ProgressPlaceTest : public ::testing::Test {
+  protected:
+    void SetUp() override { fs::create_directory(FProgram); }
+    void TearDown() override { fs::permissions(FProgram, fs::perms::owner_all); }
+
+    TProgressFile Find(TProgressPlace place = TProgressPlace::BesideTheProgram) const {
+        return FindProgressFile(FProgram, FState, place);
+    }
+
+    const test_support::TTemporaryDirectory FTemporary{"pyramona-place-"};
+    const fs::path FProgram = FTemporary.Path() / "program";
+    const fs::path FBeside = FProgram / "work.ini";
+    const fs::path FState = FTemporary.Path() / "home" / ".local" / "state" / "pyramona";
+    const fs::path FOwn = FState / "work.ini";
+};
+
+TEST_F(ProgressPlaceTest, AProgramFolderThatTakesTheSaveKeepsTheCount) {
+    EXPECT_EQ(Find().path, FBeside);
+    EXPECT_FALSE(Find().perUser);
+    EXPECT_EQ(FindProgressFile(FProgram, std::nullopt, TProgressPlace::PerUser).path, FBeside)
+        << "without a home, beside the executable";
+
+    // A package's build: the user's own copy, whatever the folder takes.
+    const TProgressFile own = Find(TProgressPlace::PerUser);
+    EXPECT_EQ(own.path, FOwn);
+    EXPECT_TRUE(own.perUser);
+    EXPECT_FALSE(own.startsFrom);
+    SaveCount(own, 7);
+    EXPECT_EQ(fs::status(FState).permissions(), fs::perms::owner_all);
+    EXPECT_EQ(LoadCount(Find(TProgressPlace::PerUser)), 7);
+    EXPECT_FALSE(fs::exists(FBeside));
+    // Once the user's copy exists, it holds the count for every build.
+    EXPECT_EQ(Find().path, FOwn);
+}
+
+TEST_F(ProgressPlaceTest, AReadOnlyProgramFolderKeepsTheCountInTheUsersOwnCopy) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "root may write in any folder";
+    }
+    const std::string shipped = "; shipped\n[Progress]\nCount=500\n";
+    WriteBytes(FBeside, shipped);
+    fs::permissions(FBeside, fs::perms::owner_read);
+    fs::permissions(FProgram, fs::perms::owner_read | fs::perms::owner_exec);
+
+    const TProgressFile first = Find();
+    EXPECT_EQ(first.path, FOwn);
+    EXPECT_EQ(first.startsFrom, FBeside);
+    EXPECT_EQ(LoadCount(first), 500) << "the copy starts from the file beside the executable";
+    SaveCount(first, 501);
+    EXPECT_EQ(ReadBytes(FOwn), "; shipped\n[Progress]\nCount=501\n");
+    EXPECT_EQ(ReadBytes(FBeside), shipped);
+    EXPECT_EQ(fs::status(FState).permissions(), fs::perms::owner_all);
+
+    // From then on the copy is loaded and saved, also once the folder takes saves again.
+    fs::permissions(FProgram, fs::perms::owner_all);
+    EXPECT_EQ(Find().path, FOwn);
+    EXPECT_FALSE(Find().startsFrom);
+    EXPECT_EQ(LoadCount(Find()), 501);
+}
+
+TEST_F(ProgressPlaceTest, AReadOnlyProgramFolderWithAWritableFileKeepsItBesideTheProgram) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "root may write in any folder";
+    }
+    WriteBytes(FBeside, "[Progress]\nCount=5\n");
+    fs::permissions(FProgram, fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_EQ(Find().path, FBeside);
+    fs::remove(FOwn);
+    fs::permissions(FProgram, fs::perms::owner_all);
+    fs::remove(FBeside);
+    fs::permissions(FProgram, fs::perms::owner_read | fs::perms::owner_exec);
+    const TProgressFile empty = Find();
+    EXPECT_EQ(empty.path, FOwn);
+    EXPECT_FALSE(empty.startsFrom);
+    EXPECT_EQ(LoadCount(empty), 2);
+}
+
+}  // namespace
+}  // namespace pyramona
