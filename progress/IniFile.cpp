@@ -142,7 +142,10 @@ std::optional<std::filesystem::path> ResolveLinks(const std::filesystem::path& f
 // process id and serial only make the name unique; whether a save still uses one is told by
 // its lock (see ReplaceWhole).
 std::string TemporaryPrefix(const std::filesystem::path& target) {
-    return "." + target.filename().string() + ".";
+    std::string prefix = ".";
+    prefix += target.filename().string();
+    prefix += '.';
+    return prefix;
 }
 
 std::filesystem::path TemporaryBeside(const std::filesystem::path& target) {
