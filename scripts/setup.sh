@@ -10,6 +10,7 @@ packages=(
     xvfb xauth libx11-dev libxtst-dev imagemagick xdotool time
     openbox wmctrl x11-utils desktop-file-utils appstream
     fonts-liberation
+    debhelper dpkg-dev fakeroot lintian
 )
 
 missing=()

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test of Pyramona, in four builds of their own:
 # a plain one, one under AddressSanitizer and UndefinedBehaviorSanitizer, one under
-# ThreadSanitizer, and the fuzzers (bounded runs). Any failure, compiler warning or sanitizer
-# finding fails the run; every build runs even when an earlier one failed.
+# ThreadSanitizer, and the fuzzers (bounded runs); then builds the Debian package, checks it with
+# lintian and tests it in a throw-away root. Any failure, compiler warning, sanitizer finding or
+# lintian error or warning fails the run; every step runs even when an earlier one failed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -40,6 +41,14 @@ build_and_test tsan "" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPYRAMONA_UI=ON \
     -DPYRAMONA_PROGRAM_TESTS=OFF "-DCMAKE_CXX_FLAGS=-fsanitize=thread $sanitize" || failed+=(tsan)
 build_and_test fuzz "^Fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPYRAMONA_UI=OFF \
     -DCMAKE_CXX_COMPILER=clang++ -DPYRAMONA_FUZZ=ON -DFUZZ_SECONDS=30 || failed+=(fuzz)
+echo "== package"
+if [[ $(id -u) -eq 0 ]]; then
+    { scripts/package.sh && desktop/tests/package_test.sh build/package/pyramona_*.deb; } ||
+        failed+=(package)
+else
+    echo "test: the package test installs into a throw-away root and plays two users: it takes root"
+    failed+=(package)
+fi
 
 if [[ ${#failed[@]} -gt 0 ]]; then
     echo "test: failed builds: ${failed[*]}" >&2
