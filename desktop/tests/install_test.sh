@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# install_test.sh BUILD: installs BUILD into a temporary prefix, validates what a desktop reads,
-# starts the installed program through its link under Xvfb with a window manager, closes it
-# the way a user does, and expects work.ini beside the real executable and nowhere else.
+# install_test.sh BUILD: installs BUILD into a temporary prefix (with a space in its path),
+# validates what a desktop reads, starts the installed program through its link under Xvfb with
+# a window manager, closes it the way a user does, and expects work.ini beside the real
+# executable and nowhere else; then uninstalls it, which keeps only that work.ini. Also, as root,
+# expects scripts/install.sh run through sudo to refuse and change nothing.
 set -euo pipefail
 build=$1
+source=$(cd "$(dirname "$0")/../.." && pwd)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-prefix=$scratch/prefix
+prefix="$scratch/my prefix"
 mkdir -p "$scratch/home" "$scratch/cwd" "$scratch/runtime"
 chmod 700 "$scratch/runtime"
 
@@ -54,4 +57,19 @@ SESSION
 found=$(find "$scratch" -name work.ini)
 [[ $found == "$prefix/lib/pyramona/work.ini" ]] || fail "work.ini found at: ${found:-nowhere}"
 grep -qx 'Count=2' "$found" || fail "work.ini holds no count"
+
+"$source/scripts/uninstall.sh" "$prefix" >/dev/null
+left=$(cd "$prefix" && find . | LC_ALL=C sort | tr '\n' ' ')
+[[ $left == ". ./lib ./lib/pyramona ./lib/pyramona/work.ini " ]] ||
+    fail "the uninstall left: $left"
+
+if [[ $(id -u) -eq 0 ]]; then
+    before=$(ls -a "$source" "$source/build")
+    if SUDO_USER=somebody "$source/scripts/install.sh" "$scratch/other" 2>"$scratch/sudo.err"; then
+        fail "through sudo, the install did not refuse"
+    fi
+    grep -q "nothing was changed" "$scratch/sudo.err" || fail "through sudo: $(cat "$scratch/sudo.err")"
+    [[ $(ls -a "$source" "$source/build") == "$before" && ! -e $scratch/other ]] ||
+        fail "through sudo, the install changed something"
+fi
 echo "install test: passed"
