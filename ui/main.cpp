@@ -7,13 +7,16 @@
 
 #include "AbnormalEnd.h"
 #include "Dispatch.h"
+#include "DisplayPlatform.h"
 #include "ProgressFile.h"
 #include "SessionEnd.h"
 #include "SingleInstance.h"
 #include "uMain.h"
 
 int main(int argc, char** argv) {
+    pyramona::ChooseDisplayPlatform();
     pyramona::TApplication application(argc, argv);
+    pyramona::DisplayPlatformStarted();
     pyramona::TApplication::setApplicationName(pyramona::kProgramTitle);
     pyramona::TApplication::setApplicationDisplayName(pyramona::kProgramTitle);
     pyramona::TApplication::setDesktopFileName(QStringLiteral("pyramona"));

@@ -1,0 +1,65 @@
+#include "DisplayPlatform.h"
+
+#include <unistd.h>
+
+#include <QByteArray>
+#include <QFileInfo>
+#include <QLibraryInfo>
+#include <QtGlobal>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace pyramona {
+namespace {
+
+// Qt's messages while the platform starts, to be written out once it has.
+std::vector<QByteArray> gHeldBack;
+
+bool WaylandPluginInstalled() {
+    return QFileInfo::exists(QLibraryInfo::path(QLibraryInfo::PluginsPath) +
+                             QStringLiteral("/platforms/libqwayland-generic.so"));
+}
+
+// "NAME=value", or "NAME is not set".
+std::string Described(const char* name) {
+    const QByteArray value = qgetenv(name);
+    return value.isEmpty() ? std::string(name) + " is not set"
+                           : std::string(name) + "=" + value.toStdString();
+}
+
+void HoldBack(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type != QtFatalMsg) {
+        gHeldBack.push_back(message.toLocal8Bit());
+        return;
+    }
+    const std::string line = "pyramona: cannot open a window: no display could be reached (" +
+                             Described("WAYLAND_DISPLAY") + ", " + Described("DISPLAY") + ")\n";
+    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line.data(), line.size());
+    ::_exit(1);
+}
+
+}  // namespace
+
+void ChooseDisplayPlatform() {
+    qInstallMessageHandler(HoldBack);
+    if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
+        return;
+    }
+    if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && WaylandPluginInstalled()) {
+        qputenv("QT_QPA_PLATFORM",
+                qEnvironmentVariableIsEmpty("DISPLAY") ? "wayland" : "wayland;xcb");
+    } else {
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    }
+}
+
+void DisplayPlatformStarted() {
+    qInstallMessageHandler(nullptr);
+    for (const QByteArray& message : gHeldBack) {
+        std::fprintf(stderr, "%s\n", message.constData());
+    }
+    gHeldBack.clear();
+}
+
+}  // namespace pyramona

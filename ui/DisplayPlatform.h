@@ -1,0 +1,20 @@
+#pragma once
+// Choosing the windowing platform before the application object exists: a Wayland session
+// natively, an X display through xcb, and one clear line instead of Qt's abort when no display
+// can be reached.
+
+namespace pyramona {
+
+// Unless QT_QPA_PLATFORM is set, chooses the platform the session offers: Wayland when
+// WAYLAND_DISPLAY is set and Qt's Wayland plugin is installed (with xcb behind it where an X
+// display is set too), else xcb. Until DisplayPlatformStarted, Qt's messages are held back;
+// should the platform fail to start, the process ends there with exit status 1 and one line on
+// standard error, before anything is loaded or saved. Call first thing in the entry.
+void ChooseDisplayPlatform();
+
+// The application object exists: writes out the messages held back, and lets Qt's messages
+// through again. Call right after the application object is made, before any other message
+// handler is installed.
+void DisplayPlatformStarted();
+
+}  // namespace pyramona
