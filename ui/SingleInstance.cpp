@@ -5,13 +5,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QApplication>
 #include <QCryptographicHash>
 #include <QLocalSocket>
-#include <QWidget>
+#include <QTimer>
 #include <cerrno>
+#include <memory>
 #include <optional>
+#include <utility>
 
+#include "Activation.h"
 #include "StateFolder.h"
 #include "uMain.h"
 
@@ -21,6 +23,10 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kWaitMilliseconds = 2000;
+// A request that has not come whole within this time is given up.
+constexpr int kPeerMilliseconds = 1000;
+// Requests taken at once; more peers are let go at once.
+constexpr int kMaxPeers = 4;
 
 // This user's folder for the claims: the runtime folder, or the state folder without one;
 // used only when it is a folder of this user's that nobody else may enter.
@@ -48,25 +54,15 @@ std::string ClaimName(const fs::path& progressFile) {
     return digest.toHex().left(32).toStdString();
 }
 
-// Asks the copy that listens on `socket` to come to the front: the connection is the request.
+// Asks the copy that listens on `socket` to come to the front, passing this process's
+// activation token on.
 void AskToComeToFront(const QString& socket) {
     QLocalSocket peer;
     peer.connectToServer(socket);
     if (peer.waitForConnected(kWaitMilliseconds)) {
+        peer.write(ActivationRequest());
+        peer.waitForBytesWritten(kWaitMilliseconds);
         peer.disconnectFromServer();
-    }
-}
-
-// What this copy shows on top: a message box while one is up, else the main window.
-void ComeToFront() {
-    QWidget* shown = QApplication::activeModalWidget();
-    if (shown == nullptr) {
-        shown = MainForm;
-    }
-    if (shown != nullptr) {
-        shown->showNormal();
-        shown->raise();
-        shown->activateWindow();
     }
 }
 
@@ -98,12 +94,40 @@ TSingleInstance::TSingleInstance(const fs::path& progressFile) {
     if (FServer.listen(socket)) {
         QObject::connect(&FServer, &QLocalServer::newConnection, &FServer, [this] {
             while (QLocalSocket* peer = FServer.nextPendingConnection()) {
-                peer->abort();
-                peer->deleteLater();
+                TakeRequest(peer);
             }
-            ComeToFront();
         });
     }
+}
+
+void TSingleInstance::TakeRequest(QLocalSocket* peer) {
+    if (FPeers >= kMaxPeers) {
+        peer->abort();
+        peer->deleteLater();
+        return;
+    }
+    ++FPeers;
+    peer->setReadBufferSize(kMaxActivationRequest);
+    // Ends the request once, at its line's end, at its size limit, when the peer goes, or when
+    // it takes too long: the peer is let go, and this copy comes to the front.
+    auto ended = std::make_shared<bool>(false);
+    const auto end = [this, peer, ended] {
+        if (std::exchange(*ended, true)) {
+            return;
+        }
+        const QByteArray request = peer->read(kMaxActivationRequest);
+        peer->abort();
+        peer->deleteLater();
+        --FPeers;
+        ComeToFront(request);
+    };
+    QObject::connect(peer, &QLocalSocket::readyRead, peer, [peer, end] {
+        if (peer->canReadLine() || peer->bytesAvailable() >= kMaxActivationRequest) {
+            end();
+        }
+    });
+    QObject::connect(peer, &QLocalSocket::disconnected, peer, end);
+    QTimer::singleShot(kPeerMilliseconds, peer, end);
 }
 
 }  // namespace pyramona

@@ -4,9 +4,11 @@
 // enter ($XDG_RUNTIME_DIR/pyramona, or $XDG_STATE_HOME/pyramona without a runtime folder), so
 // no other user can take it, see it or talk to it, and the kernel drops it with the process,
 // however that ends. Beside the lock, a local socket lets a second copy ask the first to come to
-// the front; the running copy reads nothing from it and closes each connection at once.
+// the front, passing on its activation token; the running copy reads at most one short line
+// from each, takes a few at a time, and lets each go within a second.
 
 #include <QLocalServer>
+#include <QLocalSocket>
 #include <filesystem>
 
 namespace pyramona {
@@ -24,7 +26,11 @@ class TSingleInstance {
     [[nodiscard]] bool OtherRunning() const { return FOtherRunning; }
 
   private:
+    // Reads `peer`'s request to come to the front, within the bounds above, and then takes it.
+    void TakeRequest(QLocalSocket* peer);
+
     QLocalServer FServer;
+    int FPeers = 0;
     bool FOtherRunning = false;
 };
 
