@@ -6,12 +6,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 
-# The window needs an X display (a Wayland session gives one through Xwayland).
-if [[ -z "${DISPLAY:-}" ]]; then
-    echo "pyramona: no X display to open the window on (DISPLAY is not set); without one, run: xvfb-run -a scripts/run.sh" >&2
+# The window needs a display: a Wayland session's, natively, or an X one.
+if [[ -z "${WAYLAND_DISPLAY:-}" && -z "${DISPLAY:-}" ]]; then
+    echo "pyramona: no display to open the window on (neither WAYLAND_DISPLAY nor DISPLAY is set); without one, run: xvfb-run -a scripts/run.sh" >&2
     exit 1
 fi
-if ! xdpyinfo >/dev/null 2>&1; then
+if [[ -z "${WAYLAND_DISPLAY:-}" ]] && ! xdpyinfo >/dev/null 2>&1; then
     echo "pyramona: the X display $DISPLAY cannot be reached; check DISPLAY, or run without one: xvfb-run -a scripts/run.sh" >&2
     exit 1
 fi

@@ -6,11 +6,12 @@ set -euo pipefail
 packages=(
     g++ clang libclang-rt-14-dev cmake ninja-build
     libgtest-dev libgmock-dev libbenchmark-dev
-    qt6-base-dev qt6-qpa-plugins
+    qt6-base-dev qt6-qpa-plugins qt6-wayland
     xvfb xauth libx11-dev libxtst-dev imagemagick xdotool time
     openbox wmctrl x11-utils desktop-file-utils appstream
     fonts-liberation
     debhelper dpkg-dev fakeroot lintian
+    sway wtype grim libwayland-dev wayland-protocols python3
 )
 
 missing=()
