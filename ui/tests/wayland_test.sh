@@ -28,6 +28,9 @@ for folder in first other; do
     cp "$program" "$scratch/$folder/pyramona"
     printf '[Progress]\nCount=1000\n' >"$scratch/$folder/work.ini"
 done
+# The build folder may be one the test's user cannot enter.
+cp "$token_client" "$scratch/activation_token"
+token_client=$scratch/activation_token
 chown -R "$user" "$scratch"
 cat >"$scratch/sway.config" <<'CONFIG'
 output HEADLESS-1 resolution 800x600
