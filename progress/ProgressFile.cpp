@@ -37,8 +37,7 @@ std::filesystem::path GuessedProgressFilePath() {
 // work.ini there can be written in place.
 bool FolderTakesTheSave(const std::filesystem::path& programFolder) {
     const std::filesystem::path beside = programFolder / kFileName;
-    return ::access(programFolder.c_str(), W_OK | X_OK) == 0 ||
-           (::access(beside.c_str(), F_OK) == 0 && ::access(beside.c_str(), W_OK) == 0);
+    return ::access(programFolder.c_str(), W_OK | X_OK) == 0 || ::access(beside.c_str(), W_OK) == 0;
 }
 
 }  // namespace

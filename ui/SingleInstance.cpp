@@ -15,7 +15,6 @@
 
 #include "Activation.h"
 #include "StateFolder.h"
-#include "uMain.h"
 
 namespace pyramona {
 namespace {

@@ -60,28 +60,21 @@ session=(WAYLAND_DISPLAY="$wayland" SWAYSOCK="$swaysock")
 "${as_user[@]}" "${session[@]}" wtype -s 600000 &
 pids+=($!)
 
-# The pid of the focused window, or nothing.
-focused() {
+# windows: a line "PID FOCUSED APP-ID" for each window sway shows.
+windows() {
     "${as_user[@]}" "${session[@]}" swaymsg -t get_tree | python3 -c '
 import json, sys
 def walk(node):
-    if node.get("focused") and node.get("pid"):
-        print(node["pid"])
+    if node.get("pid"):
+        print(node["pid"], node.get("focused"), node.get("app_id") or "-")
     for child in node.get("nodes", []) + node.get("floating_nodes", []):
         walk(child)
 walk(json.load(sys.stdin))'
 }
+# The pid of the focused window, or nothing.
+focused() { windows | awk '$2 == "True" { print $1 }'; }
 # app_id_of PID: the Wayland app id of PID's window, or nothing.
-app_id_of() {
-    "${as_user[@]}" "${session[@]}" swaymsg -t get_tree | python3 -c '
-import json, sys
-def walk(node):
-    if node.get("pid") == int(sys.argv[1]):
-        print(node.get("app_id") or "")
-    for child in node.get("nodes", []) + node.get("floating_nodes", []):
-        walk(child)
-walk(json.load(sys.stdin))' "$1"
-}
+app_id_of() { windows | awk -v pid="$1" '$1 == pid { print $3 }'; }
 wait_for_focus() {
     for _ in $(seq 200); do
         [[ $(focused) == "$1" ]] && return 0
