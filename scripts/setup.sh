@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-    g++ clang libclang-rt-14-dev cmake ninja-build
+    g++ clang libclang-rt-dev cmake ninja-build pkgconf
     libgtest-dev libgmock-dev libbenchmark-dev
     qt6-base-dev qt6-qpa-plugins qt6-wayland
     xvfb xauth libx11-dev libxtst-dev imagemagick xdotool time
@@ -31,9 +31,22 @@ else
 fi
 
 echo "setup: installing ${missing[*]}"
-if ! { "${as_root[@]}" apt-get update -qq &&
-       "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
-           apt-get install -y -qq "${missing[@]}" >/dev/null; }; then
+"${as_root[@]}" apt-get update -qq || { echo "setup: apt-get update failed" >&2; exit 1; }
+# A release that lacks a package is named with what to do, rather than left to fail inside apt.
+unavailable=()
+for package in "${missing[@]}"; do
+    candidate=$(apt-cache policy "$package" 2>/dev/null | awk '$1 == "Candidate:" { print $2 }')
+    [[ -n $candidate && $candidate != "(none)" ]] || unavailable+=("$package")
+done
+if [[ ${#unavailable[@]} -gt 0 ]]; then
+    release=$(. /etc/os-release && echo "${PRETTY_NAME:-this system}")
+    echo "setup: $release offers no package ${unavailable[*]}: Pyramona is built and tested on" \
+        "Debian 12 and 13; check that the apt sources name the release's main archive" \
+        "(apt-cache policy ${unavailable[0]}), or install the equivalent by hand" >&2
+    exit 1
+fi
+if ! "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
+        apt-get install -y -qq "${missing[@]}" >/dev/null; then
     echo "setup: could not install ${missing[*]} with apt-get" >&2
     exit 1
 fi

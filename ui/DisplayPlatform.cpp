@@ -3,8 +3,7 @@
 #include <unistd.h>
 
 #include <QByteArray>
-#include <QFileInfo>
-#include <QLibraryInfo>
+#include <QString>
 #include <QtGlobal>
 #include <cstdio>
 #include <string>
@@ -15,11 +14,6 @@ namespace {
 
 // Qt's messages while the platform starts, to be written out once it has.
 std::vector<QByteArray> gHeldBack;
-
-bool WaylandPluginInstalled() {
-    return QFileInfo::exists(QLibraryInfo::path(QLibraryInfo::PluginsPath) +
-                             QStringLiteral("/platforms/libqwayland-generic.so"));
-}
 
 // "NAME=value", or "NAME is not set".
 std::string Described(const char* name) {
@@ -46,9 +40,10 @@ void ChooseDisplayPlatform() {
     if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
         return;
     }
-    if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && WaylandPluginInstalled()) {
-        qputenv("QT_QPA_PLATFORM",
-                qEnvironmentVariableIsEmpty("DISPLAY") ? "wayland" : "wayland;xcb");
+    // A list: Qt looks for each plugin where it looks for any (QT_PLUGIN_PATH included) and
+    // goes on to the next when one is missing or cannot reach its display.
+    if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        qputenv("QT_QPA_PLATFORM", "wayland;xcb");
     } else {
         qputenv("QT_QPA_PLATFORM", "xcb");
     }

@@ -6,8 +6,8 @@
 namespace pyramona {
 
 // Unless QT_QPA_PLATFORM is set, chooses the platform the session offers: Wayland when
-// WAYLAND_DISPLAY is set and Qt's Wayland plugin is installed (with xcb behind it where an X
-// display is set too), else xcb. Until DisplayPlatformStarted, Qt's messages are held back;
+// WAYLAND_DISPLAY is set, with xcb behind it should Qt's Wayland plugin be missing or fail to
+// connect, else xcb. Until DisplayPlatformStarted, Qt's messages are held back;
 // should the platform fail to start, the process ends there with exit status 1 and one line on
 // standard error, before anything is loaded or saved. Call first thing in the entry.
 void ChooseDisplayPlatform();
