@@ -13,7 +13,21 @@ export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 export QT_QPA_PLATFORM=offscreen
-export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
+
+# Every test runs with a home and XDG folders of its own (testing/isolated.sh): the folders
+# where the running user's own copy of Pyramona keeps its count and its claim are checked to be
+# byte for byte as they were when the tests end.
+user_folders=("${XDG_STATE_HOME:-$HOME/.local/state}/pyramona")
+[[ -n ${XDG_RUNTIME_DIR:-} ]] && user_folders+=("$XDG_RUNTIME_DIR/pyramona")
+snapshot() {
+    local folder
+    for folder in "${user_folders[@]}"; do
+        [[ -e $folder ]] || { echo "$folder: none"; continue; }
+        find "$folder" -printf '%p %y %m %s %T@\n' | LC_ALL=C sort
+        find "$folder" -type f -exec sha256sum {} + | LC_ALL=C sort
+    done
+}
+before=$(snapshot)
 
 # build_and_test NAME TESTS CMAKE-ARGS...: configures and builds build/NAME, then runs its tests
 # (only those whose names match the regular expression TESTS, when given).
@@ -48,6 +62,12 @@ if [[ $(id -u) -eq 0 ]]; then
 else
     echo "test: the package test installs into a throw-away root and plays two users: it takes root"
     failed+=(package)
+fi
+
+if [[ $(snapshot) != "$before" ]]; then
+    echo "test: the tests changed the user's own folders: ${user_folders[*]}" >&2
+    diff <(echo "$before") <(snapshot) >&2 || true
+    failed+=(user-folders)
 fi
 
 if [[ ${#failed[@]} -gt 0 ]]; then

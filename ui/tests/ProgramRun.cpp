@@ -56,9 +56,8 @@ void TProgramRun::Start(const TOtherUser* user) {
         const std::string_view variable(*entry);
         if (variable.starts_with("QT_QPA_PLATFORM=") ||
             (!FDisplay.empty() && variable.starts_with("DISPLAY=")) ||
-            (user != nullptr &&
-             (variable.starts_with("HOME=") || variable.starts_with("XDG_RUNTIME_DIR=") ||
-              variable.starts_with("XAUTHORITY=")))) {
+            (user != nullptr && (variable.starts_with("HOME=") || variable.starts_with("XDG_") ||
+                                 variable.starts_with("XAUTHORITY=")))) {
             continue;
         }
         environment.emplace_back(*entry);

@@ -19,7 +19,7 @@ class TProgramRun {
     // Copies `executable` into a new temporary directory that every user may enter, with
     // `workIni` beside it unless nothing is given, and starts it there on the xcb platform, on
     // the X display `display` (DISPLAY's when empty), as `user` when given (with its home as
-    // HOME and XDG_RUNTIME_DIR).
+    // HOME and XDG_RUNTIME_DIR, and none of this user's other XDG folders).
     TProgramRun(const std::filesystem::path& executable, const std::optional<std::string>& workIni,
                 const std::string& display = {}, const TOtherUser* user = nullptr);
     // Starts `first`'s copy once more, from the same directory and on the same display, as
