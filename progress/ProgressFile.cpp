@@ -50,6 +50,11 @@ TProgressPlace BuiltProgressPlace() {
 #endif
 }
 
+std::filesystem::path OwnCopyFor(const std::filesystem::path& programFolder,
+                                 const std::filesystem::path& stateFolder) {
+    return stateFolder / "folders" / programFolder.relative_path() / kFileName;
+}
+
 TProgressFile FindProgressFile(const std::filesystem::path& programFolder,
                                const std::optional<std::filesystem::path>& stateFolder,
                                TProgressPlace place) {
@@ -57,9 +62,12 @@ TProgressFile FindProgressFile(const std::filesystem::path& programFolder,
     if (!stateFolder) {
         return {beside, false, std::nullopt};
     }
-    const std::filesystem::path own = *stateFolder / kFileName;
+    if (place == TProgressPlace::PerUser) {
+        return {*stateFolder / kFileName, true, std::nullopt};
+    }
+    const std::filesystem::path own = OwnCopyFor(programFolder, *stateFolder);
     struct stat status {};
-    if (place == TProgressPlace::PerUser || ::lstat(own.c_str(), &status) == 0) {
+    if (::lstat(own.c_str(), &status) == 0) {
         return {own, true, std::nullopt};
     }
     if (FolderTakesTheSave(programFolder)) {

@@ -12,11 +12,11 @@ namespace pyramona {
 // Where the count is kept.
 enum class TProgressPlace {
     // Beside the executable, unless that folder takes no save (it takes no new file, and a
-    // work.ini there cannot be written) or the user's own copy exists already: then the user's
-    // own copy.
+    // work.ini there cannot be written) or the user's own copy for that folder exists already:
+    // then the user's own copy for that folder (see OwnCopyFor).
     BesideTheProgram,
-    // Always the user's own copy: for a build whose executable lies where nothing is written at
-    // run time (a distribution's package).
+    // Always the user's one copy, StateFolder()/work.ini: for a build whose executable lies
+    // where nothing is written at run time (a distribution's package).
     PerUser,
 };
 
@@ -26,12 +26,17 @@ TProgressPlace BuiltProgressPlace();
 // The file that holds the count.
 struct TProgressFile {
     std::filesystem::path path;
-    // The user's own copy, StateFolder()/work.ini: its folder is made at the first save.
+    // The user's own copy: its folders are made at the first save.
     bool perUser = false;
     // For a user's own copy not made yet: the work.ini beside the executable that it starts
     // from, as a copy of it whose count the save then replaces.
     std::optional<std::filesystem::path> startsFrom;
 };
+
+// The user's own copy of the work.ini in `programFolder` (an absolute path), one for each
+// program folder: stateFolder/folders/<programFolder without its leading slash>/work.ini.
+std::filesystem::path OwnCopyFor(const std::filesystem::path& programFolder,
+                                 const std::filesystem::path& stateFolder);
 
 // The file for `place`, for an executable in `programFolder` and the user's state folder
 // `stateFolder` (see StateFolder), found afresh on each call. Beside the executable whenever

@@ -1,5 +1,5 @@
 // Where the count is kept: beside the executable while its folder takes the save, otherwise in
-// the user's own copy, which starts from the file beside the executable.
+// the user's own copy for that folder, which starts from the file beside the executable.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -31,7 +31,7 @@ class ProgressPlaceTest : public ::testing::Test {
     const fs::path FProgram = FTemporary.Path() / "program";
     const fs::path FBeside = FProgram / "work.ini";
     const fs::path FState = FTemporary.Path() / "home" / ".local" / "state" / "pyramona";
-    const fs::path FOwn = FState / "work.ini";
+    const fs::path FOwn = OwnCopyFor(FProgram, FState);
 };
 
 TEST_F(ProgressPlaceTest, AProgramFolderThatTakesTheSaveKeepsTheCount) {
@@ -42,15 +42,20 @@ TEST_F(ProgressPlaceTest, AProgramFolderThatTakesTheSaveKeepsTheCount) {
 
     // A package's build: the user's own copy, whatever the folder takes.
     const TProgressFile own = Find(TProgressPlace::PerUser);
-    EXPECT_EQ(own.path, FOwn);
+    EXPECT_EQ(own.path, FState / "work.ini");
     EXPECT_TRUE(own.perUser);
     EXPECT_FALSE(own.startsFrom);
     SaveCount(own, 7);
     EXPECT_EQ(fs::status(FState).permissions(), fs::perms::owner_all);
     EXPECT_EQ(LoadCount(Find(TProgressPlace::PerUser)), 7);
     EXPECT_FALSE(fs::exists(FBeside));
-    // Once the user's copy exists, it holds the count for every build.
-    EXPECT_EQ(Find().path, FOwn);
+
+    // Neither the package's copy nor another folder's makes this folder's file go unused.
+    SaveCount(TProgressFile{OwnCopyFor(FTemporary.Path() / "other", FState), true, std::nullopt},
+              8);
+    WriteBytes(FBeside, "[Progress]\nCount=777\n");
+    EXPECT_EQ(Find().path, FBeside);
+    EXPECT_EQ(LoadCount(Find()), 777);
 }
 
 TEST_F(ProgressPlaceTest, AReadOnlyProgramFolderKeepsTheCountInTheUsersOwnCopy) {
@@ -70,6 +75,7 @@ TEST_F(ProgressPlaceTest, AReadOnlyProgramFolderKeepsTheCountInTheUsersOwnCopy) 
     EXPECT_EQ(ReadBytes(FOwn), "; shipped\n[Progress]\nCount=501\n");
     EXPECT_EQ(ReadBytes(FBeside), shipped);
     EXPECT_EQ(fs::status(FState).permissions(), fs::perms::owner_all);
+    EXPECT_EQ(fs::status(FOwn.parent_path()).permissions(), fs::perms::owner_all);
 
     // From then on the copy is loaded and saved, also once the folder takes saves again.
     fs::permissions(FProgram, fs::perms::owner_all);
