@@ -39,10 +39,11 @@ xwayland disable
 CONFIG
 
 # "${as_user[@]}" ENV... COMMAND...: runs COMMAND as the test's user, with only the session's
-# environment, in the same process. No session bus: Qt would otherwise try to start one. Under
-# AddressSanitizer, what the display libraries keep until the end is not reported as leaked.
+# environment (a UTF-8 locale, as a desktop session has), in the same process. No session bus: Qt
+# would otherwise try to start one. Under AddressSanitizer, what the display libraries keep until
+# the end is not reported as leaked.
 as_user=(setpriv --reuid="$user" --regid="$(id -g "$user")" --clear-groups env -i
-    HOME="$scratch/home" XDG_RUNTIME_DIR="$run" PATH=/usr/bin:/bin
+    HOME="$scratch/home" XDG_RUNTIME_DIR="$run" PATH=/usr/bin:/bin LANG=C.UTF-8
     DBUS_SESSION_BUS_ADDRESS="unix:path=$run/no-bus" ASAN_OPTIONS=detect_leaks=0)
 "${as_user[@]}" WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
     sway -c "$scratch/sway.config" >"$scratch/sway.log" 2>&1 &
