@@ -65,6 +65,32 @@ void AskToComeToFront(const QString& socket) {
     }
 }
 
+// Locks the lock file at `path` for this process: the descriptor that holds it, or -1 with
+// errno set (EWOULDBLOCK while another process holds it). The claim is the lock on the file that
+// is at `path` now: a copy that ends removes its file while it still holds the lock, so a lock
+// won on a file already removed is let go, and the one now there is tried.
+int LockClaim(const fs::path& path) {
+    for (;;) {
+        const int lock = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (lock < 0) {
+            return -1;
+        }
+        if (::flock(lock, LOCK_EX | LOCK_NB) != 0) {
+            const int error = errno;
+            ::close(lock);
+            errno = error;
+            return -1;
+        }
+        struct stat held {
+        }, named{};
+        if (::fstat(lock, &held) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+            held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+            return lock;
+        }
+        ::close(lock);
+    }
+}
+
 }  // namespace
 
 TSingleInstance::TSingleInstance(const fs::path& progressFile) {
@@ -74,20 +100,17 @@ TSingleInstance::TSingleInstance(const fs::path& progressFile) {
     }
     const std::string name = ClaimName(progressFile);
     const QString socket = QString::fromStdString((*folder / (name + ".socket")).string());
-    // Held, and so the claim, until the process ends: the descriptor is never closed.
-    const int lock = ::open((*folder / (name + ".lock")).c_str(),
-                            O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const fs::path lockPath = *folder / (name + ".lock");
+    const int lock = LockClaim(lockPath);
     if (lock < 0) {
-        return;
-    }
-    if (::flock(lock, LOCK_EX | LOCK_NB) != 0) {
         FOtherRunning = errno == EWOULDBLOCK;
-        ::close(lock);
         if (FOtherRunning) {
             AskToComeToFront(socket);
         }
         return;
     }
+    FLock = lock;
+    FLockPath = lockPath;
     // A socket left by a copy that was killed is in the way of a new one.
     QLocalServer::removeServer(socket);
     if (FServer.listen(socket)) {
@@ -97,6 +120,17 @@ TSingleInstance::TSingleInstance(const fs::path& progressFile) {
             }
         });
     }
+}
+
+TSingleInstance::~TSingleInstance() {
+    if (FLock < 0) {
+        return;
+    }
+    // The socket first, as a copy that claims the file next makes its own under the same name;
+    // then the lock file, while the lock is still held, so that no lock file is left behind.
+    FServer.close();
+    ::unlink(FLockPath.c_str());
+    ::close(FLock);
 }
 
 void TSingleInstance::TakeRequest(QLocalSocket* peer) {

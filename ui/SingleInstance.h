@@ -5,7 +5,8 @@
 // no other user can take it, see it or talk to it, and the kernel drops it with the process,
 // however that ends. Beside the lock, a local socket lets a second copy ask the first to come to
 // the front, passing on its activation token; the running copy reads at most one short line
-// from each, takes a few at a time, and lets each go within a second.
+// from each, takes a few at a time, and lets each go within a second. A copy that ends normally
+// removes both files; one that is killed leaves them for the next copy, which takes them over.
 
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -20,6 +21,11 @@ class TSingleInstance {
     // can be done (no private folder can be had), nothing is claimed and the program runs as
     // it would alone.
     explicit TSingleInstance(const std::filesystem::path& progressFile);
+    // Lets the claim go, removing its socket and its lock file. Destroy it only once the end's
+    // save is made: the next copy may claim the file at once.
+    ~TSingleInstance();
+    TSingleInstance(const TSingleInstance&) = delete;
+    TSingleInstance& operator=(const TSingleInstance&) = delete;
 
     // True when another copy of this user's keeps the file (and has been asked to come to the
     // front).
@@ -30,6 +36,9 @@ class TSingleInstance {
     void TakeRequest(QLocalSocket* peer);
 
     QLocalServer FServer;
+    // The descriptor that holds the lock, and the lock file's path; -1 when nothing is claimed.
+    int FLock = -1;
+    std::filesystem::path FLockPath;
     int FPeers = 0;
     bool FOtherRunning = false;
 };

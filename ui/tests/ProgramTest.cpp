@@ -9,12 +9,15 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <thread>
 #include <vector>
 
+#include "FileBytes.h"
 #include "IniText.h"
 #include "IntegerText.h"
 #include "ProgramRun.h"
+#include "StateFolder.h"
 #include "WaitUntil.h"
 #include "X11Session.h"
 #include "XServer.h"
@@ -266,6 +269,17 @@ TEST_F(ProgramTest, WhenTheDisplayGoesAwayAFailedSaveIsReportedOnStandardError) 
 }
 
 TEST_F(ProgramTest, ASecondCopyFromTheSameFolderOnlyBringsTheFirstToTheFront) {
+    // What copies before this one left in the claims' folder (a killed copy leaves its files).
+    const auto ClaimFiles = [] {
+        std::set<std::string> names;
+        std::error_code error;
+        for (const auto& entry :
+             std::filesystem::directory_iterator(RuntimeFolder().value(), error)) {
+            names.insert(entry.path().filename());
+        }
+        return names;
+    };
+    const std::set<std::string> claimsBefore = ClaimFiles();
     const std::string stored = "[Progress]\nCount=1000\n";
     TProgramRun first(Executable(), stored);
     const TWindowInfo window = MainWindow(first);
@@ -284,17 +298,29 @@ TEST_F(ProgramTest, ASecondCopyFromTheSameFolderOnlyBringsTheFirstToTheFront) {
     FX.RequestClose(window.id);
     ExpectCleanExit(first);
     EXPECT_GT(StoredCount(first), 1000);
+    EXPECT_EQ(ClaimFiles(), claimsBefore) << "the claim's lock file and socket must go with it";
 }
 
+// Each folder keeps its own count beside its program, whatever copy the user keeps elsewhere
+// (as the package leaves one in the state folder).
 TEST_F(ProgramTest, CopiesInTwoFoldersSearchSideBySide) {
+    const std::filesystem::path own = StateFolder().value() / "work.ini";
+    const std::string kept = "[Progress]\nCount=123456789\n";
+    test_support::WriteBytes(MakeOwnFolder(own.parent_path()).value() / own.filename(), kept);
     // One after the other, as both windows open at the same place.
     TProgramRun one(Executable(), "[Progress]\nCount=1000\n");
     PressStart(MainWindow(one));
     ASSERT_TRUE(one.WaitForSearch());
-    TProgramRun other(Executable(), "[Progress]\nCount=1000\n");
-    PressStart(MainWindow(other));
+    TProgramRun other(Executable(), "[Progress]\nCount=777\n");
+    const TWindowInfo otherWindow = MainWindow(other);
+    PressStart(otherWindow);
     EXPECT_TRUE(other.WaitForSearch());
     EXPECT_TRUE(one.SearchRunning());
+    FX.RequestClose(otherWindow.id);
+    ExpectCleanExit(other);
+    EXPECT_GT(StoredCount(other), 777);
+    EXPECT_LT(StoredCount(other), 123456789);
+    EXPECT_EQ(test_support::ReadBytes(own), kept);
 }
 
 TEST_F(ProgramTest, AKilledCopyDoesNotKeepTheNextFromStarting) {
