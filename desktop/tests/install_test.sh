@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # install_test.sh BUILD: installs BUILD into a temporary prefix (with a space in its path),
-# validates what a desktop reads, starts the installed program through its link under Xvfb with
+# and into a second one, validates what a desktop reads, starts the installed program through its link under Xvfb with
 # a window manager, closes it the way a user does, and expects work.ini beside the real
 # executable and nowhere else; then uninstalls it, which keeps only that work.ini. Also, as root,
 # expects scripts/install.sh run through sudo to refuse and change nothing.
@@ -20,8 +20,19 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 [[ $(readlink -f "$prefix/bin/pyramona") == "$prefix/lib/pyramona/pyramona" ]] ||
     fail "bin/pyramona does not lead to lib/pyramona/pyramona"
 desktop-file-validate "$prefix/share/applications/pyramona.desktop"
-appstreamcli validate --no-net "$prefix/share/metainfo/pyramona.metainfo.xml" >/dev/null ||
+"$source/desktop/tests/validate_metainfo.sh" "$prefix/share/metainfo/cz.pyramona.pyramona.metainfo.xml" ||
     fail "the metainfo does not validate"
+# Each install's desktop entry starts that install's program, whatever was installed before from
+# the same build, quoted where its path holds a space.
+second="$scratch/second"
+cmake --install "$build" --prefix "$second" >/dev/null
+for entry in "$prefix" "$second"; do
+    desktop-file-validate "$entry/share/applications/pyramona.desktop"
+done
+[[ $(grep '^Exec=' "$prefix/share/applications/pyramona.desktop") == "Exec=\"$prefix/bin/pyramona\"" ]] ||
+    fail "the first entry says $(grep '^Exec=' "$prefix/share/applications/pyramona.desktop")"
+[[ $(grep '^Exec=' "$second/share/applications/pyramona.desktop") == "Exec=$second/bin/pyramona" ]] ||
+    fail "the second entry says $(grep '^Exec=' "$second/share/applications/pyramona.desktop")"
 for size in 16 24 32 48 64 128 256; do
     [[ -f $prefix/share/icons/hicolor/${size}x${size}/apps/pyramona.png ]] || fail "no ${size}px icon"
 done

@@ -31,13 +31,15 @@ expected="/usr/bin/pyramona
 /usr/share/icons/hicolor/64x64/apps/pyramona.png
 /usr/share/icons/hicolor/scalable/apps/pyramona.svg
 /usr/share/man/man1/pyramona.1.gz
-/usr/share/metainfo/pyramona.metainfo.xml"
+/usr/share/metainfo/cz.pyramona.pyramona.metainfo.xml"
 installed=$(cd "$root" && find usr -type f | sed 's|^|/|' | LC_ALL=C sort)
 [[ $installed == "$(LC_ALL=C sort <<<"$expected")" ]] || fail "installed files:
 $installed"
 exec_line=$(grep '^Exec=' "$root/usr/share/applications/pyramona.desktop")
 [[ $exec_line == Exec=pyramona ]] || fail "the desktop entry says $exec_line"
 desktop-file-validate "$root/usr/share/applications/pyramona.desktop"
+"$(dirname "$0")/validate_metainfo.sh" "$root/usr/share/metainfo/cz.pyramona.pyramona.metainfo.xml" ||
+    fail "the metainfo does not validate"
 
 # An X server that takes both users' windows.
 Xvfb -displayfd 3 -nolisten tcp -screen 0 800x600x24 3>"$scratch/display" 2>/dev/null &
