@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test of Pyramona, in four builds of their own:
-# a plain one, one under AddressSanitizer and UndefinedBehaviorSanitizer, one under
-# ThreadSanitizer, and the fuzzers (bounded runs); then builds the Debian package, checks it with
-# lintian and tests it in a throw-away root. Any failure, compiler warning, sanitizer finding or
-# lintian error or warning fails the run; every step runs even when an earlier one failed.
+# Sets up, builds and runs every test of Pyramona, in four builds of their own: a plain one, one
+# under AddressSanitizer and UndefinedBehaviorSanitizer, one under ThreadSanitizer, and the
+# fuzzers (bounded runs); then builds the Debian package (running its build-time tests), checks it
+# with lintian, tests it in a throw-away root and runs its autopkgtest in a fresh system of this
+# release. Any failure, compiler warning, sanitizer finding or lintian error or warning fails the
+# run; every step runs even when an earlier one failed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 
-export ASAN_OPTIONS=abort_on_error=0:halt_on_error=1:detect_leaks=1
+export ASAN_OPTIONS=abort_on_error=0:halt_on_error=1:detect_leaks=1:fast_unwind_on_malloc=0
 export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
@@ -56,13 +57,19 @@ build_and_test tsan "" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPYRAMONA_UI=ON \
 build_and_test fuzz "^Fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPYRAMONA_UI=OFF \
     -DCMAKE_CXX_COMPILER=clang++ -DPYRAMONA_FUZZ=ON -DFUZZ_SECONDS=30 || failed+=(fuzz)
 echo "== package"
+# The package is built as this user; installing it into a throw-away root, playing two users and
+# running its autopkgtest in a system of its own take root (through sudo when not root).
 if [[ $(id -u) -eq 0 ]]; then
-    { scripts/package.sh && desktop/tests/package_test.sh build/package/pyramona_*.deb; } ||
-        failed+=(package)
+    as_root=()
+elif command -v sudo >/dev/null; then
+    as_root=(sudo)
 else
-    echo "test: the package test installs into a throw-away root and plays two users: it takes root"
-    failed+=(package)
+    as_root=(false)
+    echo "test: the package's tests take root, and there is no sudo" >&2
 fi
+{ scripts/package.sh &&
+    "${as_root[@]}" desktop/tests/package_test.sh build/package/pyramona_*.deb &&
+    "${as_root[@]}" desktop/tests/autopkgtest.sh build/package/pyramona_*.deb; } || failed+=(package)
 
 if [[ $(snapshot) != "$before" ]]; then
     echo "test: the tests changed the user's own folders: ${user_folders[*]}" >&2

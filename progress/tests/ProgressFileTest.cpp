@@ -11,6 +11,7 @@
 
 #include "Errors.h"
 #include "FileBytes.h"
+#include "StateFolder.h"
 #include "TemporaryDirectory.h"
 
 namespace pyramona {
@@ -224,9 +225,12 @@ TEST_F(ProgressFileTest, InAReadOnlyDirectoryOnlyAnExistingFileIsWritten) {
     EXPECT_EQ(LoadCount(FFile), 5);
 }
 
-TEST(ProgressFilePath, IsWorkIniBesideTheExecutable) {
-    const fs::path executable = fs::canonical("/proc/self/exe");
-    EXPECT_EQ(ProgressFilePath().value(), executable.parent_path() / "work.ini");
+// Beside the (writable) build folder's executable, or, for a package's build, in the user's own
+// state folder.
+TEST(ProgressFilePath, IsWorkIniBesideTheExecutableOrTheUsersOwn) {
+    const fs::path beside = fs::canonical("/proc/self/exe").parent_path() / "work.ini";
+    const bool perUser = BuiltProgressPlace() == TProgressPlace::PerUser;
+    EXPECT_EQ(ProgressFilePath().value(), perUser ? StateFolder().value() / "work.ini" : beside);
 }
 
 }  // namespace

@@ -21,7 +21,8 @@ namespace {
 namespace fs = std::filesystem;
 using test_support::TMessageBoxAnswer;
 
-// Each test starts with the "work.ini" it writes beside the test executable, or none.
+// Each test starts with the "work.ini" it writes beside the test executable (in the user's own
+// state folder, for a package's build), or none.
 class MainFormTest : public ::testing::Test {
   protected:
     void SetUp() override { fs::remove_all(ProgressFilePath().value()); }
@@ -31,7 +32,9 @@ class MainFormTest : public ::testing::Test {
     }
 
     static void Store(const std::string& bytes) {
-        test_support::WriteBytes(ProgressFilePath().value(), bytes);
+        const fs::path file = ProgressFilePath().value();
+        fs::create_directories(file.parent_path());
+        test_support::WriteBytes(file, bytes);
     }
     static std::string Stored() { return test_support::ReadBytes(ProgressFilePath().value()); }
     void Open(std::chrono::milliseconds checkpointInterval = TProgressKeeper::kCheckpointInterval) {
@@ -199,7 +202,7 @@ TEST_F(MainFormTest, ASolutionIsAnnouncedWhileTheWorkerWaitsAndTheLabelKeepsIt) 
 
 TEST_F(MainFormTest, AFailedSaveIsReportedAsTheWindowGoes) {
     Open();
-    fs::create_directory(ProgressFilePath().value());
+    fs::create_directories(ProgressFilePath().value());
     TMessageBoxAnswer answer;
     Close();
     ASSERT_TRUE(answer.WaitFor(1));

@@ -1,0 +1,77 @@
+# Sourced: a fresh minimal Debian system in a folder, for what must not touch this machine's own
+# installed packages (a release other than this one, an autopkgtest). Takes root.
+#   debian_root_make SUITE   makes one (the base kept as a tarball for a day) and sets
+#                            DEBIAN_ROOT to its folder, with /proc, /sys and /dev bound in
+#   debian_root_run CMD...   runs CMD in it as root, with a clean environment
+#   debian_root_remove       ends every process left in it, unmounts and removes it
+# The mirror is the one the machine's apt sources name for the machine's own release.
+
+DEBIAN_ROOT=
+
+debian_root_make() {
+    local suite=$1 mirror script base cache=/var/cache/pyramona-ci fresh
+    mirror=$(. /etc/os-release && apt-get indextargets --format '$(REPO_URI) $(RELEASE)' |
+        awk -v release="$VERSION_CODENAME" '$2 == release { print $1; exit }')
+    [[ -n $mirror ]] || { echo "debian root: no Debian mirror in the apt sources" >&2; return 1; }
+    if ! command -v debootstrap >/dev/null; then
+        apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq debootstrap \
+            >/dev/null || return 1
+    fi
+    # debootstrap has no script of its own for a release newer than itself: unstable's fits.
+    script=$suite
+    [[ -e /usr/share/debootstrap/scripts/$suite ]] || script=sid
+    base=$cache/$suite-minbase.tar
+    mkdir -p "$cache"
+    if [[ -z $(find "$base" -mmin -1440 2>/dev/null) ]]; then
+        echo "debian root: making a minimal $suite from $mirror"
+        fresh=$(mktemp -d)
+        if ! debootstrap --variant=minbase "$suite" "$fresh" "$mirror" \
+            "/usr/share/debootstrap/scripts/$script" >"$cache/$suite.log" 2>&1; then
+            tail -n 20 "$cache/$suite.log" >&2
+            rm -rf --one-file-system "$fresh"
+            return 1
+        fi
+        tar -C "$fresh" -cf "$base.new" . && mv "$base.new" "$base"
+        rm -rf --one-file-system "$fresh"
+    fi
+    DEBIAN_ROOT=$(mktemp -d)
+    tar -C "$DEBIAN_ROOT" -xf "$base" || return 1
+    chmod 755 "$DEBIAN_ROOT"
+    local folder
+    for folder in proc sys dev; do
+        mount --rbind "/$folder" "$DEBIAN_ROOT/$folder" && mount --make-rslave "$DEBIAN_ROOT/$folder" ||
+            return 1
+    done
+    cp /etc/resolv.conf "$DEBIAN_ROOT/etc/resolv.conf"
+    # A release whose archive is not refreshed for a while (testing) may carry an expired Release
+    # file; this system alone accepts it.
+    if [[ $script == sid ]]; then
+        echo 'Acquire::Check-Valid-Until "false";' >"$DEBIAN_ROOT/etc/apt/apt.conf.d/99pyramona"
+    fi
+}
+
+debian_root_run() {
+    chroot "$DEBIAN_ROOT" env -i HOME=/root TERM=dumb LANG=C.UTF-8 CI="${CI:-}" \
+        DEBIAN_FRONTEND=noninteractive \
+        PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin "$@"
+}
+
+debian_root_remove() {
+    [[ -n $DEBIAN_ROOT && -d $DEBIAN_ROOT ]] || return 0
+    local pids proc mount _
+    for _ in 1 2 3 4 5; do
+        pids=()
+        for proc in /proc/[0-9]*; do
+            [[ $(readlink "$proc/root" 2>/dev/null) == "$DEBIAN_ROOT" ]] && pids+=("${proc#/proc/}")
+        done
+        [[ ${#pids[@]} -eq 0 ]] && break
+        kill -KILL "${pids[@]}" 2>/dev/null || true
+        sleep 1
+    done
+    for mount in $(awk -v root="$DEBIAN_ROOT/" 'index($2, root) == 1 { print $2 }' /proc/mounts |
+        sort -r); do
+        umount "$mount" 2>/dev/null || umount -l "$mount"
+    done
+    rm -rf --one-file-system "$DEBIAN_ROOT"
+    DEBIAN_ROOT=
+}
