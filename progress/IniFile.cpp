@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <charconv>
 #include <optional>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -156,40 +156,47 @@ std::filesystem::path TemporaryBeside(const std::filesystem::path& target) {
     return temporary;
 }
 
-// Whether `name` is of the pattern of the temporary files of `target`.
-bool IsTemporaryOf(const std::string& name, const std::filesystem::path& target) {
+// Whether `digits` is a number as TemporaryBeside writes one: decimal digits, the first not 0.
+bool IsWrittenNumber(std::string_view digits) {
+    return !digits.empty() && digits.front() >= '1' && digits.front() <= '9' &&
+           std::ranges::all_of(digits, [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Whether `name` is exactly of the form of the temporary files of `target`:
+// ".<name>.<pid>.<serial>.tmp", each number as TemporaryBeside writes it.
+bool IsTemporaryOf(std::string_view name, const std::filesystem::path& target) {
     const std::string prefix = TemporaryPrefix(target);
-    if (!name.starts_with(prefix) || !name.ends_with(".tmp")) {
+    constexpr std::string_view suffix = ".tmp";
+    if (name.size() <= prefix.size() + suffix.size() || !name.starts_with(prefix) ||
+        !name.ends_with(suffix)) {
         return false;
     }
-    const char* const first = name.data() + prefix.size();
-    const char* const last = name.data() + name.size() - 4;
-    pid_t pid = 0;
-    unsigned serial = 0;
-    const auto [afterPid, pidError] = std::from_chars(first, last, pid);
-    if (pidError != std::errc() || afterPid == last || *afterPid != '.' || pid <= 0) {
-        return false;
-    }
-    const auto [afterSerial, serialError] = std::from_chars(afterPid + 1, last, serial);
-    return serialError == std::errc() && afterSerial == last;
+    const std::string_view numbers =
+        name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+    const std::size_t dot = numbers.find('.');
+    return dot != std::string_view::npos && IsWrittenNumber(numbers.substr(0, dot)) &&
+           IsWrittenNumber(numbers.substr(dot + 1));
 }
 
 // Removes the temporary files of `target` that no save holds: those that saves left behind
 // when they were killed between making their temporary file and renaming it. A save holds its
-// temporary file locked until the rename, in whichever process or container it runs.
-void RemoveStaleTemporaries(const std::filesystem::path& target) {
+// temporary file locked until after the rename, in whichever process or container it runs.
+// False when the directory could not be listed to the end.
+bool RemoveStaleTemporaries(const std::filesystem::path& target) {
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(
-             target.parent_path().empty() ? "." : target.parent_path(), error)) {
-        if (!IsTemporaryOf(entry.path().filename().string(), target)) {
+    std::filesystem::directory_iterator entry(
+        target.parent_path().empty() ? "." : target.parent_path(), error);
+    for (; !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
+        if (!IsTemporaryOf(entry->path().filename().native(), target)) {
             continue;
         }
         const TFileDescriptor fd(sys::Open(
-            entry.path().c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW));
+            entry->path().c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW));
         if (fd.Valid() && sys::Flock(fd.Get(), LOCK_EX | LOCK_NB) == 0) {
-            sys::Unlink(entry.path().c_str());
+            sys::Unlink(entry->path().c_str());
         }
     }
+    return !error;
 }
 
 enum class TReplaceResult { Replaced, DirectoryRefuses, Failed };
@@ -224,14 +231,17 @@ TReplaceResult ReplaceWhole(const std::filesystem::path& target, std::string_vie
     if (!fd.Valid()) {
         return TReplaceResult::Failed;
     }
-    const bool written = WriteAll(fd.Get(), bytes, 0) &&
-                         (!mode || sys::FChmod(fd.Get(), *mode) == 0) &&
-                         sys::FSync(fd.Get()) == 0 && fd.Close() &&
-                         sys::Rename(temporary.c_str(), target.c_str()) == 0;
+    // The file stays open, and so locked, until it has its new name: a sweep in another
+    // process can never take it for a stale one. Once it is flushed, its close can lose
+    // nothing.
+    const bool written =
+        WriteAll(fd.Get(), bytes, 0) && (!mode || sys::FChmod(fd.Get(), *mode) == 0) &&
+        sys::FSync(fd.Get()) == 0 && sys::Rename(temporary.c_str(), target.c_str()) == 0;
     if (!written) {
         sys::Unlink(temporary.c_str());
         return TReplaceResult::Failed;
     }
+    fd.Close();
     // Makes the rename itself durable. Some file systems refuse to sync a directory; the new
     // file is in place all the same, so that is not a failure.
     TFileDescriptor directory(
@@ -334,7 +344,9 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
     if (exists && ::access(target.c_str(), W_OK) != 0) {
         ThrowWriteError(FFileName);
     }
-    RemoveStaleTemporaries(target);
+    if (!RemoveStaleTemporaries(target)) {
+        ThrowWriteError(FFileName);
+    }
     const std::string bytes = WithIniValue(existing.bytes, section, key, value);
     switch (ReplaceWhole(target, bytes, exists ? std::optional(existing.mode) : std::nullopt)) {
         case TReplaceResult::Replaced:

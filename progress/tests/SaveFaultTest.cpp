@@ -108,7 +108,10 @@ TEST_F(SaveFaultTest, AFailingCallLeavesTheOldFileOrTheWholeNewOne) {
         {"writing the temporary file", {{TSystemCall::PWrite, 1, ENOSPC}}, true, kBefore},
         {"permissions of the temporary file", {{TSystemCall::FChmod, 1, EPERM}}, true, kBefore},
         {"flushing the temporary file", {{TSystemCall::FSync, 1, EIO}}, true, kBefore},
-        {"closing the temporary file", {{TSystemCall::Close, 2, EIO}}, true, kBefore},
+        {"closing the temporary file once it is flushed and renamed",
+         {{TSystemCall::Close, 2, EIO}},
+         false,
+         kAfter},
         {"renaming", {{TSystemCall::Rename, 1, EIO}}, true, kBefore},
         {"in place", {kDirectoryRefuses}, false, kAfter},
         {"in place, read-only file system", {{TSystemCall::Open, 2, EROFS}}, false, kAfter},
@@ -209,17 +212,69 @@ TEST_F(SaveFaultTest, AKillAtAnyCallLeavesTheOldFileOrTheNewOne) {
 TEST_F(SaveFaultTest, OnlyTemporaryFilesNoSaveHoldsAreRemoved) {
     const std::string stale = ".work.ini.1.7.tmp";  // process 1 always runs
     const std::string held = ".work.ini.2.7.tmp";
-    const std::string other = ".work.ini.x.1.tmp";
-    for (const std::string& name : {stale, held, other}) {
+    // Names of another form, which no save makes: only its own exact form is a temporary file.
+    const std::vector<std::string> others = {
+        ".work.ini.x.1.tmp",  ".work.ini.tmp",      ".work.ini..tmp",     ".work.ini.1.tmp",
+        ".work.ini.01.7.tmp", ".work.ini.-1.7.tmp", ".work.ini.1.+7.tmp", ".work.ini.1.7.8.tmp"};
+    for (const std::string& name : others) {
         WriteBytes(FDirectory / name, "left");
     }
+    WriteBytes(FDirectory / stale, "left");
+    WriteBytes(FDirectory / held, "left");
     const int holder = ::open((FDirectory / held).c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_EQ(::flock(holder, LOCK_EX), 0);
     EXPECT_EQ(Save(5), std::nullopt);
     ::close(holder);
     EXPECT_FALSE(fs::exists(FDirectory / stale));
     EXPECT_TRUE(fs::exists(FDirectory / held));
-    EXPECT_TRUE(fs::exists(FDirectory / other));
+    for (const std::string& name : others) {
+        EXPECT_TRUE(fs::exists(FDirectory / name)) << name;
+    }
+}
+
+// Another process's save, sweeping the directory just before this save's rename, finds this
+// save's temporary file still locked and leaves it: both saves succeed, the later one's count
+// stays.
+TEST_F(SaveFaultTest, ASweepFromAnotherProcessJustBeforeTheRenameLeavesTheSavesFile) {
+    class TSweepBeforeRename : public TSystemCalls {
+      public:
+        explicit TSweepBeforeRename(fs::path file) : FFile(std::move(file)) {
+            UseSystemCalls(this);
+        }
+        ~TSweepBeforeRename() override { UseSystemCalls(nullptr); }
+        int Before(TSystemCall call) override {
+            if (call == TSystemCall::Rename && FChildStatus < 0) {
+                const pid_t child = ::fork();
+                if (child == 0) {
+                    UseSystemCalls(nullptr);
+                    try {
+                        SaveCount(FFile, 7);
+                        std::_Exit(0);
+                    } catch (const EIniFileError&) {
+                        std::_Exit(3);
+                    }
+                }
+                ::waitpid(child, &FChildStatus, 0);
+            }
+            return 0;
+        }
+        int FChildStatus = -1;
+
+      private:
+        fs::path FFile;
+    };
+    WriteBytes(FFile, kBefore);
+    std::optional<std::string> message;
+    int childStatus = -1;
+    {
+        TSweepBeforeRename sweep(FFile);
+        message = Save(1000);
+        childStatus = sweep.FChildStatus;
+    }
+    EXPECT_TRUE(WIFEXITED(childStatus) && WEXITSTATUS(childStatus) == 0) << childStatus;
+    EXPECT_EQ(message, std::nullopt);
+    EXPECT_EQ(ReadBytes(FFile), kAfter);
+    EXPECT_EQ(FilesInDirectory(), 1U);
 }
 
 // Only a file that is not there gives the first count; any other failure to read one that is

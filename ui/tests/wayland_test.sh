@@ -134,7 +134,10 @@ if [[ -n $screenshot ]]; then
     sleep 2.5  # past the first refresh of the count
     "${as_user[@]}" "${session[@]}" grim - >"$screenshot" || fail "no screenshot"
 fi
-[[ ! -s $scratch/first.err ]] || fail "standard error: $(cat "$scratch/first.err")"
+# When one of the test's virtual keyboards goes, sway tells the focused window that there is no
+# keymap, which Qt 6.8 reports; nothing else may be on standard error.
+errors=$(grep -vx 'qt.qpa.wayland: unknown keymap format: 0' "$scratch/first.err" || true)
+[[ -z $errors ]] || fail "standard error: $errors"
 kill -TERM "$first"
 wait "$first" || fail "the first copy did not end cleanly"
 count=$(sed -n 's/^Count=//p' "$scratch/first/work.ini")
