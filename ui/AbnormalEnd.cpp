@@ -1,9 +1,11 @@
 #include "AbnormalEnd.h"
 
+#include <QString>
 #include <QtGlobal>
 #include <cstdlib>
 
 #include "ProgressKeeper.h"
+#include "SessionEnd.h"
 #include "uMain.h"
 
 namespace pyramona {
@@ -17,8 +19,18 @@ void SaveCountReached() {
     }
 }
 
+// Qt's Wayland plugin says this, and nothing else, just before it ends the process with _exit
+// (past every exit hook) when the connection to the compositor breaks: the compositor ended,
+// crashed or was restarted. Qt 6.4 to 6.8 word it alike.
+bool WaylandConnectionLost(QtMsgType type, const QString& message) {
+    return type == QtWarningMsg && message.startsWith(QLatin1String("The Wayland connection "));
+}
+
 void OnMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (type == QtFatalMsg) {
+    if (WaylandConnectionLost(type, message)) {
+        EndWithinTheBound();
+    }
+    if (type == QtFatalMsg || WaylandConnectionLost(type, message)) {
         SaveCountReached();
     }
     if (gPreviousHandler != nullptr) {

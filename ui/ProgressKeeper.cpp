@@ -1,6 +1,8 @@
 #include "ProgressKeeper.h"
 
+#include <QThread>
 #include <cstdio>
+#include <utility>
 
 #include "Dispatch.h"
 #include "Errors.h"
@@ -48,10 +50,15 @@ void TProgressKeeper::Checkpoint() {
 }
 
 void TProgressKeeper::SaveAtEnd(TFailureReport report) {
-    if (FEndSaved.exchange(true)) {
+    // A later call, from another thread (as when the display connection breaks, Qt's threads
+    // may each end the process), waits here until the first call's save is done.
+    const std::lock_guard<std::recursive_mutex> endOnce(FEndMutex);
+    if (std::exchange(FEndSaved, true)) {
         return;
     }
-    FCheckpointTimer.stop();
+    if (QThread::currentThread() == FCheckpointTimer.thread()) {
+        FCheckpointTimer.stop();
+    }
     if (report == TFailureReport::ErrorBox) {
         Save();
         return;

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 
 namespace pyramona {
@@ -40,8 +41,9 @@ class TProgressKeeper {
     // only the first is shown, in the error box; a checkpoint that succeeds ends the run.
     void Checkpoint();
 
-    // The end's save: only the first call saves, later ones do nothing. A failure is reported
-    // as `report` says; only for ErrorBox is it thrown (EIniFileError).
+    // The end's save: only the first call saves; a later one, from any thread, returns once
+    // that save is done. A failure is reported as `report` says; only for ErrorBox is it thrown
+    // (EIniFileError).
     void SaveAtEnd(TFailureReport report);
 
   private:
@@ -55,7 +57,8 @@ class TProgressKeeper {
     // The file that was there but could not be read, or nothing.
     std::optional<std::filesystem::path> FUnreadFile;
     bool FCheckpointFailing = false;
-    std::atomic<bool> FEndSaved{false};
+    std::recursive_mutex FEndMutex;
+    bool FEndSaved = false;
 };
 
 }  // namespace pyramona

@@ -78,6 +78,10 @@ void QuitOnSessionEnd() {
     }
 }
 
+void EndWithinTheBound() {
+    ::alarm(kSessionEndSeconds);
+}
+
 bool SessionEnded() {
     return gSignalled;
 }

@@ -18,6 +18,11 @@ constexpr unsigned kSessionEndSeconds = 5;
 // interface thread, after the application object exists and before any other thread starts.
 void QuitOnSessionEnd();
 
+// From now on the process ends within kSessionEndSeconds, as after a session signal: for an end
+// that Qt itself makes, such as the loss of the Wayland compositor, whose save may be stuck too.
+// Safe from any thread once QuitOnSessionEnd has been called.
+void EndWithinTheBound();
+
 // True once a session signal has come. A signal that ends a modal box shown before the main
 // event loop runs would otherwise be lost, so the entry checks this before it starts that loop;
 // and a save after it reports its failure where nobody has to answer it.

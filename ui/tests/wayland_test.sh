@@ -3,7 +3,8 @@
 # sway without Xwayland, as a user who is not root (nobody, when the test runs as root), and
 # expects: a native start with nothing on standard error; Space starting the search; a second
 # copy started with a token from the compositor bringing the first window into focus over another
-# window, and the keyboard with it; and, with no display at all, one clear line and exit status 1 with work.ini untouched.
+# window, and the keyboard with it; the count saved when the compositor is killed during a
+# search; and, with no display at all, one clear line and exit status 1 with work.ini untouched.
 set -euo pipefail
 program=$1
 token_client=$2
@@ -90,6 +91,15 @@ searching() {
     done
     return 1
 }
+# searched PID: whether PID's search thread has had processor time, as it gives way to any
+# other load.
+searched() {
+    for stat in /proc/"$1"/task/*/stat; do
+        sed 's/.*) //' "$stat" | awk '$39 == 5 && $12 + $13 > 0 { found = 1 } END { exit !found }' &&
+            return 0
+    done
+    return 1
+}
 
 # A native start, with a clean standard error. The keyboard that presses Space is made at once
 # and presses it only once the window has had time to take its keymap.
@@ -142,6 +152,32 @@ kill -TERM "$first"
 wait "$first" || fail "the first copy did not end cleanly"
 count=$(sed -n 's/^Count=//p' "$scratch/first/work.ini")
 ((count > 1000)) || fail "the count reached was not saved: $count"
+
+# The compositor ends during a search, killed as by a crash or a restart of the desktop: the count
+# reached is saved before the program ends, within 5 s.
+loaded=$count
+(cd "$scratch/first" && exec "${as_user[@]}" "${session[@]}" ./pyramona 2>/dev/null) &
+lost=$!
+pids+=($lost)
+wait_for_focus "$lost" || fail "the window did not take the focus again"
+"${as_user[@]}" "${session[@]}" wtype -s 1500 -k space
+for _ in $(seq 200); do
+    searching "$lost" && break
+    sleep 0.05
+done
+searching "$lost" || fail "Space did not start the search again"
+for _ in $(seq 600); do
+    searched "$lost" && break
+    sleep 0.05
+done
+kill -KILL "${pids[0]}"  # sway
+for _ in $(seq 100); do
+    kill -0 "$lost" 2>/dev/null || break
+    sleep 0.05
+done
+! kill -0 "$lost" 2>/dev/null || fail "the program still runs 5 s after the compositor ended"
+count=$(sed -n 's/^Count=//p' "$scratch/first/work.ini")
+((count > loaded)) || fail "the count reached when the compositor ended was not saved: $count"
 
 # No display of either kind: one clear line, status 1, and work.ini as it was.
 status=0
