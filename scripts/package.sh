@@ -18,5 +18,17 @@ if ! (cd "$out/source" && dpkg-buildpackage -b -uc -us) >"$out.log" 2>&1; then
 fi
 rm -rf "$out/source"
 deb=$(ls "$out"/pyramona_*.deb)
-lintian --fail-on error,warning --display-info "$deb"
+# Pyramona names no homepage yet (see the README): AppStream 1.0 warns about that, and the
+# lintian of Debian 13 reports any AppStream warning as appstream-metadata-validation-failed.
+# That one tag is left to the project's own validation of the package's metainfo, which lets
+# through that warning alone; older lintian has no such tag.
+metainfo=$(mktemp -d)
+trap 'rm -rf "$metainfo"' EXIT
+dpkg-deb -x "$deb" "$metainfo"
+desktop/tests/validate_metainfo.sh "$metainfo/usr/share/metainfo/cz.pyramona.pyramona.metainfo.xml"
+suppressed=()
+if lintian-explain-tags appstream-metadata-validation-failed >/dev/null 2>&1; then
+    suppressed=(--suppress-tags appstream-metadata-validation-failed)
+fi
+lintian --fail-on error,warning --display-info "${suppressed[@]}" "$deb"
 echo "package: $deb"

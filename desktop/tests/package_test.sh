@@ -38,8 +38,6 @@ $installed"
 exec_line=$(grep '^Exec=' "$root/usr/share/applications/pyramona.desktop")
 [[ $exec_line == Exec=pyramona ]] || fail "the desktop entry says $exec_line"
 desktop-file-validate "$root/usr/share/applications/pyramona.desktop"
-"$(dirname "$0")/validate_metainfo.sh" "$root/usr/share/metainfo/cz.pyramona.pyramona.metainfo.xml" ||
-    fail "the metainfo does not validate"
 
 # An X server that takes both users' windows.
 Xvfb -displayfd 3 -nolisten tcp -screen 0 800x600x24 3>"$scratch/display" 2>/dev/null &
