@@ -15,7 +15,7 @@ QtMessageHandler gPreviousHandler = nullptr;
 
 void SaveCountReached() {
     if (ProgressKeeper != nullptr) {
-        ProgressKeeper->SaveAtEnd(TFailureReport::StandardError);
+        ProgressKeeper->SaveAtEnd(TEnd::DisplayGone);
     }
 }
 

@@ -2,27 +2,34 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
-
-#include "uMain.h"
+#include <QPointer>
+#include <utility>
+#include <vector>
 
 namespace pyramona {
 namespace {
 
-QAccessibleInterface* MainFormInterface(const QString&, QObject* object) {
-    if (auto* form = dynamic_cast<TMainForm*>(object)) {
-        return new QAccessibleWidget(form, QAccessible::Window);
+// The windows that present themselves as windows; those destroyed since read as null.
+std::vector<QPointer<QWidget>> gWindows;
+
+QAccessibleInterface* WindowInterface(const QString&, QObject* object) {
+    for (const QPointer<QWidget>& window : gWindows) {
+        if (window != nullptr && window == object) {
+            return new QAccessibleWidget(window, QAccessible::Window);
+        }
     }
     return nullptr;
 }
 
 }  // namespace
 
-void PresentMainFormAsWindow() {
+void PresentAsWindow(QWidget* window) {
     static bool installed = false;
-    if (!installed) {
-        QAccessible::installFactory(MainFormInterface);
-        installed = true;
+    if (!std::exchange(installed, true)) {
+        QAccessible::installFactory(WindowInterface);
     }
+    std::erase_if(gWindows, [](const QPointer<QWidget>& known) { return known == nullptr; });
+    gWindows.emplace_back(window);
 }
 
 }  // namespace pyramona

@@ -5,16 +5,18 @@
 
 #include <algorithm>
 
-#include "uMain.h"
+#include "MainWindow.h"
 
 namespace pyramona {
 namespace {
 
 constexpr const char* kTokenNames[] = {"XDG_ACTIVATION_TOKEN", "DESKTOP_STARTUP_ID"};
+static_assert(sizeof "XDG_ACTIVATION_TOKEN" >= sizeof "DESKTOP_STARTUP_ID",
+              "kMaxActivationRequest counts the longer name");
 
 // A token is printable ASCII with no blanks, as the desktops make them.
 bool IsToken(const QByteArray& value) {
-    return !value.isEmpty() && value.size() < kMaxActivationRequest &&
+    return !value.isEmpty() && value.size() <= kMaxActivationToken &&
            std::all_of(value.begin(), value.end(), [](char c) { return c > ' ' && c < 127; });
 }
 
@@ -33,7 +35,7 @@ QByteArray ActivationRequest() {
 void ComeToFront(const QByteArray& request) {
     QWidget* shown = QApplication::activeModalWidget();
     if (shown == nullptr) {
-        shown = MainForm;
+        shown = MainWindow();
     }
     if (shown == nullptr) {
         return;

@@ -6,7 +6,7 @@
 #include <QShowEvent>
 #include <QSpacerItem>
 
-#include "uMain.h"
+#include "MainWindow.h"
 
 namespace pyramona {
 namespace {
@@ -48,7 +48,8 @@ class TCentredMessageBox : public QMessageBox {
 }  // namespace
 
 void ShowMessage(const QString& text, QMessageBox::Icon icon) {
-    QWidget* const owner = MainForm != nullptr && MainForm->isVisible() ? MainForm : nullptr;
+    QWidget* const window = MainWindow();
+    QWidget* const owner = window != nullptr && window->isVisible() ? window : nullptr;
     TCentredMessageBox box(icon, text, owner);
     box.exec();
 }

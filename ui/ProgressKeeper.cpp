@@ -7,6 +7,7 @@
 #include "Dispatch.h"
 #include "Errors.h"
 #include "ProgressFile.h"
+#include "SessionEnd.h"
 
 namespace pyramona {
 
@@ -49,7 +50,7 @@ void TProgressKeeper::Checkpoint() {
     }
 }
 
-void TProgressKeeper::SaveAtEnd(TFailureReport report) {
+void TProgressKeeper::SaveAtEnd(TEnd end) {
     // A later call, from another thread (as when the display connection breaks, Qt's threads
     // may each end the process), waits here until the first call's save is done.
     const std::lock_guard<std::recursive_mutex> endOnce(FEndMutex);
@@ -59,7 +60,7 @@ void TProgressKeeper::SaveAtEnd(TFailureReport report) {
     if (QThread::currentThread() == FCheckpointTimer.thread()) {
         FCheckpointTimer.stop();
     }
-    if (report == TFailureReport::ErrorBox) {
+    if (end == TEnd::WindowGone && !SessionEnded()) {
         Save();
         return;
     }

@@ -13,11 +13,10 @@
 
 namespace pyramona {
 
-// How a failure of the end's save reaches the user.
-enum class TFailureReport {
-    ErrorBox,       // thrown, for the event dispatch's error box: a close the user made
-    StandardError,  // "pyramona: <message>" on standard error, when nobody may be there to
-                    // answer a box (the session ended, or the display went away)
+// What ended the program, as the end's save is told it.
+enum class TEnd {
+    WindowGone,   // the main window is destroyed: closed by the user, or after a session signal
+    DisplayGone,  // the display connection broke, and Qt ends the process itself
 };
 
 class TProgressKeeper {
@@ -42,9 +41,11 @@ class TProgressKeeper {
     void Checkpoint();
 
     // The end's save: only the first call saves; a later one, from any thread, returns once
-    // that save is done. A failure is reported as `report` says; only for ErrorBox is it thrown
-    // (EIniFileError).
-    void SaveAtEnd(TFailureReport report);
+    // that save is done. A failure is thrown (EIniFileError), for the event dispatch's error
+    // box, only when the user closed the window; after a session signal, or with the display
+    // gone, nobody may be there to answer a box, and it goes to standard error
+    // ("pyramona: <message>").
+    void SaveAtEnd(TEnd end);
 
   private:
     // SaveCount, unless the file could not be read; then EIniFileError "Unable to write to".

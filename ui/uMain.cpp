@@ -7,13 +7,17 @@
 #include "Accessibility.h"
 #include "Dispatch.h"
 #include "IntegerText.h"
-#include "SessionEnd.h"
+#include "MainWindow.h"
 
 namespace pyramona {
 
 TMainForm* MainForm = nullptr;
 std::unique_ptr<TCalcThread> CalcThread;
 std::unique_ptr<TProgressKeeper> ProgressKeeper;
+
+QWidget* MainWindow() {
+    return MainForm;
+}
 
 namespace {
 
@@ -40,7 +44,7 @@ TMainForm::TMainForm(std::chrono::milliseconds checkpointInterval)
       Timer(new QTimer(this)),
       L_PopisObj(new QLabel(QStringLiteral("Testovaný objem:"), this)),
       FCheckpointInterval(checkpointInterval) {
-    PresentMainFormAsWindow();
+    PresentAsWindow(this);
     setWindowTitle(kProgramTitle);
     setFont(FormFont());
     move(232, 190);
@@ -97,8 +101,7 @@ void TMainForm::customEvent(QEvent*) {
 }
 
 void TMainForm::FormDestroy() {
-    ProgressKeeper->SaveAtEnd(SessionEnded() ? TFailureReport::StandardError
-                                             : TFailureReport::ErrorBox);
+    ProgressKeeper->SaveAtEnd(TEnd::WindowGone);
     CalcThread->Terminate();
 }
 

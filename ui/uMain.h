@@ -35,8 +35,8 @@ class TMainForm : public QWidget {
     // Creates the worker, suspended and at lower priority, and the keeper of its progress, and
     // gives the worker the stored count.
     void FormCreate();
-    // Saves the count reached and requests the worker's stop, without waiting for it. After a
-    // session signal a failed save is reported on standard error instead of in a box.
+    // Has the keeper make the end's save (it decides where a failure is reported) and requests
+    // the worker's stop, without waiting for it.
     void FormDestroy();
     // Starts the search, once (the button stays disabled afterwards), and its checkpoints.
     void ButtonClick();
