@@ -22,13 +22,44 @@ std::string Described(const char* name) {
                            : std::string(name) + "=" + value.toStdString();
 }
 
+// Whether Qt's messages so far say that no display could be reached, and nothing else: the
+// platforms tried were there, and each failed to connect to its display.
+bool NoDisplayReached() {
+    bool unreached = false;
+    for (const QByteArray& message : gHeldBack) {
+        if (message.startsWith("Could not find the Qt platform plugin")) {
+            return false;
+        }
+        unreached = unreached || message.startsWith("could not connect to display") ||
+                    message.startsWith("Failed to create wl_display");
+    }
+    return unreached;
+}
+
+// Qt's own reason for a failed start: its messages so far, on one line, or else the first line
+// of its fatal one.
+std::string QtsReason(const QString& fatal) {
+    QByteArray reason;
+    for (const QByteArray& message : gHeldBack) {
+        reason += (reason.isEmpty() ? "" : "; ") + message.trimmed();
+    }
+    if (reason.isEmpty()) {
+        reason = fatal.section(QLatin1Char('\n'), 0, 0).toLocal8Bit();
+    }
+    return reason.replace('\n', ' ').toStdString();
+}
+
 void HoldBack(QtMsgType type, const QMessageLogContext&, const QString& message) {
     if (type != QtFatalMsg) {
         gHeldBack.push_back(message.toLocal8Bit());
         return;
     }
-    const std::string line = "pyramona: cannot open a window: no display could be reached (" +
-                             Described("WAYLAND_DISPLAY") + ", " + Described("DISPLAY") + ")\n";
+    const std::string line =
+        NoDisplayReached() ? "pyramona: cannot open a window: no display could be reached (" +
+                                 Described("WAYLAND_DISPLAY") + ", " + Described("DISPLAY") + ")\n"
+                           : "pyramona: cannot open a window: Qt's platform \"" +
+                                 qgetenv("QT_QPA_PLATFORM").toStdString() +
+                                 "\" did not start: " + QtsReason(message) + "\n";
     [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line.data(), line.size());
     ::_exit(1);
 }

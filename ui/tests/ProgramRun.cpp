@@ -20,11 +20,13 @@ namespace pyramona::test_support {
 namespace fs = std::filesystem;
 
 TProgramRun::TProgramRun(const fs::path& executable, const std::optional<std::string>& workIni,
-                         const std::string& display, const TOtherUser* user)
+                         const std::string& display, const TOtherUser* user,
+                         std::vector<std::string> environment)
     : FOwnDirectory(std::in_place, "pyramona-run-"),
       FDirectory(FOwnDirectory->Path()),
       FExecutable(FDirectory / executable.filename()),
-      FDisplay(display) {
+      FDisplay(display),
+      FEnvironment(std::move(environment)) {
     fs::permissions(FDirectory,
                     fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
                         fs::perms::others_exec,
@@ -61,6 +63,15 @@ void TProgramRun::Start(const TOtherUser* user) {
             continue;
         }
         environment.emplace_back(*entry);
+    }
+    for (const std::string& entry : FEnvironment) {
+        const std::string name = entry.substr(0, entry.find('='));
+        std::erase_if(environment, [&](const std::string& variable) {
+            return variable.starts_with(name + "=");
+        });
+        if (entry.find('=') != std::string::npos) {
+            environment.push_back(entry);
+        }
     }
     std::vector<char*> envp;
     for (std::string& entry : environment) {

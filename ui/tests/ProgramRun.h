@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "OtherUser.h"
 #include "TemporaryDirectory.h"
@@ -19,9 +20,11 @@ class TProgramRun {
     // Copies `executable` into a new temporary directory that every user may enter, with
     // `workIni` beside it unless nothing is given, and starts it there on the xcb platform, on
     // the X display `display` (DISPLAY's when empty), as `user` when given (with its home as
-    // HOME and XDG_RUNTIME_DIR, and none of this user's other XDG folders).
+    // HOME and XDG_RUNTIME_DIR, and none of this user's other XDG folders). Then each entry of
+    // `environment`, "NAME=value" or "NAME" alone, sets or removes that variable.
     TProgramRun(const std::filesystem::path& executable, const std::optional<std::string>& workIni,
-                const std::string& display = {}, const TOtherUser* user = nullptr);
+                const std::string& display = {}, const TOtherUser* user = nullptr,
+                std::vector<std::string> environment = {});
     // Starts `first`'s copy once more, from the same directory and on the same display, as
     // `user` when given; the directory stays `first`'s.
     struct TSameFolderAs {
@@ -66,6 +69,7 @@ class TProgramRun {
     std::filesystem::path FExecutable;
     std::filesystem::path FErrorOutput;
     std::string FDisplay;
+    std::vector<std::string> FEnvironment;
     pid_t FPid = -1;
     bool FEnded = false;
 };

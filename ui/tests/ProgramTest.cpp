@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -190,6 +191,44 @@ TEST_F(ProgramTest, AnInvalidStoredCountIsReportedBeforeTheWindowOpens) {
     FX.RequestClose(MainWindow(run).id);
     ExpectCleanExit(run);
     EXPECT_EQ(run.StoredText(), "[Progress]\nCount=0\n");
+}
+
+// A start that fails says in one line what failed, ends with status 1 (no core dump) and leaves
+// work.ini alone: no display reached, or else the platform Qt tried and Qt's own reason.
+TEST_F(ProgramTest, AFailedStartSaysWhatFailed) {
+    const std::string cannot = "pyramona: cannot open a window: ";
+    const struct {
+        const char* what;
+        std::vector<std::string> environment;
+        std::string starts;
+        const char* holds;
+    } cases[] = {
+        {"no such platform",
+         {"QT_QPA_PLATFORM=nonexistent"},
+         cannot + "Qt's platform \"nonexistent\" did not start: ",
+         "Could not find the Qt platform plugin \"nonexistent\""},
+        {"no display at all",
+         {"DISPLAY", "WAYLAND_DISPLAY"},
+         cannot + "no display could be reached (WAYLAND_DISPLAY is not set, DISPLAY is not set)",
+         ""},
+        {"a display that refuses the connection",
+         {"DISPLAY=:65000", "WAYLAND_DISPLAY"},
+         cannot + "no display could be reached (WAYLAND_DISPLAY is not set, DISPLAY=:65000)",
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string stored = "[Progress]\nCount=77\n";
+        TProgramRun run(Executable(), stored, {}, nullptr, c.environment);
+        const std::optional<int> status = run.WaitForExit();
+        ASSERT_TRUE(status) << "the program did not end";
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << "status " << *status;
+        const std::string error = run.ErrorOutput();
+        EXPECT_TRUE(error.starts_with(c.starts)) << error;
+        EXPECT_NE(error.find(c.holds), std::string::npos) << error;
+        EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << error;
+        EXPECT_EQ(run.StoredText(), stored);
+    }
 }
 
 TEST_F(ProgramTest, ASignalWhileTheStartUpErrorBoxIsUpStillEndsTheProgram) {
