@@ -6,11 +6,15 @@
 #include <unistd.h>
 
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QLocalSocket>
 #include <QTimer>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <utility>
 
 #include "Activation.h"
@@ -22,6 +26,12 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kWaitMilliseconds = 2000;
+// How long a copy waits for the claim of a running copy that does not answer (one that is
+// closing, its event loop done, while it makes its last save) to come free.
+constexpr int kClaimWaitMilliseconds = 10000;
+constexpr int kClaimRetryMilliseconds = 50;
+// The running copy's answer: it has taken the request.
+constexpr char kAnswer = '\n';
 // A request that has not come whole within this time is given up.
 constexpr int kPeerMilliseconds = 1000;
 // Requests taken at once; more peers are let go at once.
@@ -54,15 +64,20 @@ std::string ClaimName(const fs::path& progressFile) {
 }
 
 // Asks the copy that listens on `socket` to come to the front, passing this process's
-// activation token on.
-void AskToComeToFront(const QString& socket) {
+// activation token on. True once that copy has answered that it took the request.
+bool AskToComeToFront(const QString& socket) {
     QLocalSocket peer;
     peer.connectToServer(socket);
-    if (peer.waitForConnected(kWaitMilliseconds)) {
-        peer.write(ActivationRequest());
-        peer.waitForBytesWritten(kWaitMilliseconds);
-        peer.disconnectFromServer();
+    if (!peer.waitForConnected(kWaitMilliseconds)) {
+        return false;
     }
+    peer.write(ActivationRequest());
+    char answer = 0;
+    const bool answered = peer.waitForBytesWritten(kWaitMilliseconds) &&
+                          peer.waitForReadyRead(kWaitMilliseconds) && peer.read(&answer, 1) == 1 &&
+                          answer == kAnswer;
+    peer.abort();
+    return answered;
 }
 
 // Locks the lock file at `path` for this process: the descriptor that holds it, or -1 with
@@ -101,12 +116,32 @@ TSingleInstance::TSingleInstance(const fs::path& progressFile) {
     const std::string name = ClaimName(progressFile);
     const QString socket = QString::fromStdString((*folder / (name + ".socket")).string());
     const fs::path lockPath = *folder / (name + ".lock");
-    const int lock = LockClaim(lockPath);
-    if (lock < 0) {
-        FOtherRunning = errno == EWOULDBLOCK;
-        if (FOtherRunning) {
-            AskToComeToFront(socket);
+    int lock = LockClaim(lockPath);
+    bool held = lock < 0 && errno == EWOULDBLOCK;
+    if (held) {
+        if (AskToComeToFront(socket)) {
+            FOtherRunning = true;
+            return;
         }
+        // Nobody answers for the claim: its copy is closing, or hangs. Once it has ended, this
+        // copy runs in its place.
+        QElapsedTimer waited;
+        waited.start();
+        while (held && waited.elapsed() < kClaimWaitMilliseconds) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(kClaimRetryMilliseconds));
+            lock = LockClaim(lockPath);
+            held = lock < 0 && errno == EWOULDBLOCK;
+        }
+        if (held) {
+            FUnanswered = true;
+            std::fprintf(stderr,
+                         "pyramona: another copy keeps %s and does not answer; start Pyramona "
+                         "again once it has ended\n",
+                         progressFile.c_str());
+            return;
+        }
+    }
+    if (lock < 0) {
         return;
     }
     FLock = lock;
@@ -149,6 +184,8 @@ void TSingleInstance::TakeRequest(QLocalSocket* peer) {
             return;
         }
         const QByteArray request = peer->read(kMaxActivationRequest);
+        peer->write(&kAnswer, 1);
+        peer->flush();
         peer->abort();
         peer->deleteLater();
         --FPeers;

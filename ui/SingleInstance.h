@@ -5,8 +5,9 @@
 // no other user can take it, see it or talk to it, and the kernel drops it with the process,
 // however that ends. Beside the lock, a local socket lets a second copy ask the first to come to
 // the front, passing on its activation token; the running copy reads at most one short line
-// from each, takes a few at a time, and lets each go within a second. A copy that ends normally
-// removes both files; one that is killed leaves them for the next copy, which takes them over.
+// from each, answers it, takes a few at a time, and lets each go within a second. A copy that ends
+// normally removes both files; one that is killed leaves them for the next copy, which takes them
+// over.
 
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -17,9 +18,10 @@ namespace pyramona {
 class TSingleInstance {
   public:
     // Claims `progressFile` for this process until it ends, or, when a running copy of this
-    // user's holds it already, asks that copy to bring its window to the front. Where neither
-    // can be done (no private folder can be had), nothing is claimed and the program runs as
-    // it would alone.
+    // user's holds it already, asks that copy to bring its window to the front. When that copy
+    // does not answer (it is closing), waits for its claim, at most 10 s, and takes it. Where
+    // nothing can be done (no private folder can be had), nothing is claimed and the program
+    // runs as it would alone.
     explicit TSingleInstance(const std::filesystem::path& progressFile);
     // Lets the claim go, removing its socket and its lock file. Destroy it only once the end's
     // save is made: the next copy may claim the file at once.
@@ -27,9 +29,13 @@ class TSingleInstance {
     TSingleInstance(const TSingleInstance&) = delete;
     TSingleInstance& operator=(const TSingleInstance&) = delete;
 
-    // True when another copy of this user's keeps the file (and has been asked to come to the
-    // front).
+    // True when another copy of this user's keeps the file, and has answered that it comes to
+    // the front.
     [[nodiscard]] bool OtherRunning() const { return FOtherRunning; }
+    // True when another copy of this user's keeps the file but did not answer, and had not let
+    // it go after a wait of 10 s either (it hangs): this copy then said so on standard error.
+    // A copy that is closing lets the file go within that wait, and this one claims it.
+    [[nodiscard]] bool Unanswered() const { return FUnanswered; }
 
   private:
     // Reads `peer`'s request to come to the front, within the bounds above, and then takes it.
@@ -41,6 +47,7 @@ class TSingleInstance {
     std::filesystem::path FLockPath;
     int FPeers = 0;
     bool FOtherRunning = false;
+    bool FUnanswered = false;
 };
 
 }  // namespace pyramona

@@ -34,6 +34,9 @@ int main(int argc, char** argv) {
         if (instance->OtherRunning()) {
             return 0;
         }
+        if (instance->Unanswered()) {
+            return 1;
+        }
     }
     pyramona::QuitOnSessionEnd();
     pyramona::SaveOnAbnormalEnd();

@@ -362,6 +362,38 @@ TEST_F(ProgramTest, CopiesInTwoFoldersSearchSideBySide) {
     EXPECT_EQ(test_support::ReadBytes(own), kept);
 }
 
+// A copy started while the running one closes (its event loop done while it makes its last
+// save, as here while it is stopped) gets no answer: it waits for the claim, and runs in the
+// closing copy's place once that has ended. One whose running copy never answers says so.
+TEST_F(ProgramTest, ACopyStartedWhileTheRunningOneClosesRunsOnceItHasEnded) {
+    TProgramRun first(Executable(), "[Progress]\nCount=1000\n");
+    MainWindow(first);
+    first.Signal(SIGSTOP);
+    TProgramRun second(TProgramRun::TSameFolderAs{first});
+    std::this_thread::sleep_for(3s);  // past the wait for an answer
+    EXPECT_EQ(FX.Windows(second.Pid(), "Pyramona").size(), 0U) << "it runs beside the first";
+    EXPECT_FALSE(second.WaitForExit(0ms)) << "it ended while the first still closes";
+    first.Signal(SIGTERM);
+    first.Signal(SIGCONT);
+    ExpectCleanExit(first);
+    FX.RequestClose(MainWindow(second).id);
+    ExpectCleanExit(second);
+    EXPECT_EQ(StoredCount(second), 1000);
+}
+
+TEST_F(ProgramTest, ACopyWhoseRunningOneNeverAnswersSaysSo) {
+    TProgramRun first(Executable(), "[Progress]\nCount=1000\n");
+    MainWindow(first);
+    first.Signal(SIGSTOP);
+    TProgramRun second(TProgramRun::TSameFolderAs{first});
+    const std::optional<int> status = second.WaitForExit(20s);
+    first.Signal(SIGCONT);
+    ASSERT_TRUE(status) << "the second copy still waits";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << "status " << *status;
+    EXPECT_NE(second.ErrorOutput().find("does not answer"), std::string::npos)
+        << second.ErrorOutput();
+}
+
 TEST_F(ProgramTest, AKilledCopyDoesNotKeepTheNextFromStarting) {
     TProgramRun killed(Executable(), "[Progress]\nCount=1000\n");
     MainWindow(killed);
