@@ -11,10 +11,12 @@
 #include "ProgressFile.h"
 #include "SessionEnd.h"
 #include "SingleInstance.h"
+#include "StartupNotification.h"
 #include "uMain.h"
 
 int main(int argc, char** argv) {
     pyramona::ChooseDisplayPlatform();
+    pyramona::KeepStartupId();
     pyramona::TApplication application(argc, argv);
     pyramona::DisplayPlatformStarted();
     pyramona::TApplication::setApplicationName(pyramona::kProgramTitle);
@@ -32,6 +34,8 @@ int main(int argc, char** argv) {
     if (const auto progressFile = pyramona::ProgressFilePath()) {
         instance.emplace(*progressFile);
         if (instance->OtherRunning()) {
+            // The running copy's window comes to the front instead of one of this copy's.
+            pyramona::EndStartupNotification();
             return 0;
         }
         if (instance->Unanswered()) {

@@ -18,6 +18,7 @@
 #include "IniText.h"
 #include "IntegerText.h"
 #include "ProgramRun.h"
+#include "StartupListener.h"
 #include "StateFolder.h"
 #include "WaitUntil.h"
 #include "X11Session.h"
@@ -327,10 +328,16 @@ TEST_F(ProgramTest, ASecondCopyFromTheSameFolderOnlyBringsTheFirstToTheFront) {
     const Window cover = FX.Cover(0, 0, FX.ScreenWidth(), FX.ScreenHeight());
     ASSERT_TRUE(FX.IsAbove(cover, window.id));
 
+    // Its launcher's startup notification ends, although no window of its own maps.
+    test_support::TStartupListener launcher;
+    ::setenv("DESKTOP_STARTUP_ID", "second-launch_TIME2", 1);
     TProgramRun second(TProgramRun::TSameFolderAs{first});
+    ::unsetenv("DESKTOP_STARTUP_ID");
     ExpectCleanExit(second);
     EXPECT_TRUE(test_support::WaitUntil([&] { return FX.IsAbove(window.id, cover); }, 5s))
         << "the first copy's window did not come to the front";
+    EXPECT_EQ(launcher.WaitForMessages(1),
+              std::vector<std::string>{"remove: ID=\"second-launch_TIME2\""});
     EXPECT_EQ(first.StoredText(), stored) << "the second copy must not touch the file";
     EXPECT_TRUE(first.SearchRunning());
 
