@@ -81,3 +81,4 @@ if [[ ${#failed[@]} -gt 0 ]]; then
     echo "test: failed builds: ${failed[*]}" >&2
     exit 1
 fi
+echo "test: every build passed (plain, asan, tsan, fuzz, package) in $SECONDS s"

@@ -21,4 +21,4 @@ debian_root_run bash -euo pipefail -c '
         cat log
         exit 1
     fi
-    sed -n "/^@@@@@@* summary/,\$p" log'
+    sed -n "/@@@@@@* summary/,\$p" log | sed -n "s/^\([^ ]* \{1,\}\(PASS\|SKIP\)\)/autopkgtest: \1/p"'
