@@ -7,7 +7,7 @@ packages=(
     g++ clang libclang-rt-dev cmake ninja-build pkgconf
     libgtest-dev libgmock-dev libbenchmark-dev
     qt6-base-dev qt6-qpa-plugins qt6-wayland
-    xvfb xauth libx11-dev libxtst-dev imagemagick xdotool time
+    xvfb xauth libx11-dev libxcb1-dev libxtst-dev imagemagick xdotool time
     openbox wmctrl x11-utils desktop-file-utils appstream
     fonts-liberation
     debhelper dpkg-dev fakeroot lintian
