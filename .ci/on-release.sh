@@ -15,7 +15,7 @@ trap debian_root_remove EXIT
 debian_root_make "$suite"
 mkdir -p "$DEBIAN_ROOT/mnt/source"
 mount --bind -o ro "$source" "$DEBIAN_ROOT/mnt/source"
-echo "on-release: Debian $(cat "$DEBIAN_ROOT/etc/debian_version") ($suite): $command"
+echo "on-release: Debian $(cat "$DEBIAN_ROOT/etc/debian_version") ($suite), from a fresh clone"
 debian_root_run bash -euo pipefail -c '
     apt-get update -qq
     apt-get install -y -qq git >/dev/null
