@@ -43,7 +43,10 @@ CONFIG
 # environment (a UTF-8 locale, as a desktop session has), in the same process. No session bus: Qt
 # would otherwise try to start one. Under AddressSanitizer, what the display libraries keep until
 # the end is not reported as leaked.
-as_user=(setpriv --reuid="$user" --regid="$(id -g "$user")" --clear-groups env -i
+# Only root becomes another user; anyone else runs them as themselves.
+become=()
+[[ $(id -u) -eq 0 ]] && become=(setpriv --reuid="$user" --regid="$(id -g "$user")" --clear-groups)
+as_user=("${become[@]}" env -i
     HOME="$scratch/home" XDG_RUNTIME_DIR="$run" PATH=/usr/bin:/bin LANG=C.UTF-8
     DBUS_SESSION_BUS_ADDRESS="unix:path=$run/no-bus" ASAN_OPTIONS=detect_leaks=0)
 "${as_user[@]}" WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
@@ -171,6 +174,7 @@ for _ in $(seq 600); do
     sleep 0.05
 done
 kill -KILL "${pids[0]}"  # sway
+wait "${pids[0]}" 2>/dev/null || true
 for _ in $(seq 100); do
     kill -0 "$lost" 2>/dev/null || break
     sleep 0.05
