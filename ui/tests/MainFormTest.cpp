@@ -106,8 +106,10 @@ TEST_F(MainFormTest, TheLabelShowsZeroUntilTheFirstTickAndThenTheCount) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return FForm->L_Objem->text() != "0"; }, 6000));
     const qint64 first = FForm->L_Objem->text().toLongLong();
     EXPECT_GE(first, 500);
-    EXPECT_EQ(FForm->L_Objem->width(),
-              FForm->L_Objem->fontMetrics().horizontalAdvance(FForm->L_Objem->text()))
+    // Qt sizes a label to its text's fractional width rounded up, which may be a pixel more
+    // than the whole-pixel advance.
+    EXPECT_NEAR(FForm->L_Objem->width(),
+                FForm->L_Objem->fontMetrics().horizontalAdvance(FForm->L_Objem->text()), 1)
         << "the count label fits its text";
     // Every tick refreshes it, not just the first.
     EXPECT_TRUE(WaitForCountAbove(first));
