@@ -1,8 +1,8 @@
 # Run at install time (install(CODE)): writes the desktop entry from DESKTOP_IN into
 # DESKTOP_BUILD and installs it into share/applications. Its Exec line names DESKTOP_EXEC when
 # that is set (a package: the bare name, found on PATH), else the program installed under the
-# prefix this install goes to, by its full path, quoted and escaped as the desktop entry
-# specification asks when the path holds a reserved character.
+# prefix this install goes to, by its full path, quoted and escaped as desktop entries need
+# when the path holds a reserved character.
 if(DESKTOP_EXEC)
     set(PYRAMONA_DESKTOP_EXEC "${DESKTOP_EXEC}")
 else()
