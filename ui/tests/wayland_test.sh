@@ -80,13 +80,18 @@ walk(json.load(sys.stdin))'
 focused() { windows | awk '$2 == "True" { print $1 }'; }
 # app_id_of PID: the Wayland app id of PID's window, or nothing.
 app_id_of() { windows | awk -v pid="$1" '$1 == pid { print $3 }'; }
-wait_for_focus() {
-    for _ in $(seq 200); do
-        [[ $(focused) == "$1" ]] && return 0
+# within STEPS COMMAND...: whether COMMAND succeeds within STEPS tries, 0.05 s apart.
+within() {
+    local steps=$1 _
+    shift
+    for _ in $(seq "$steps"); do
+        "$@" && return 0
         sleep 0.05
     done
     return 1
 }
+has_focus() { [[ $(focused) == "$1" ]]; }
+wait_for_focus() { within 200 has_focus "$1"; }
 # searching PID: whether PID has a thread under the idle scheduling policy (the search).
 searching() {
     for stat in /proc/"$1"/task/*/stat; do
@@ -112,11 +117,7 @@ pids+=($first)
 wait_for_focus "$first" || fail "the window did not take the focus"
 [[ $(app_id_of "$first") == pyramona ]] || fail "the window is no native Wayland one"
 "${as_user[@]}" "${session[@]}" wtype -s 1500 -k space
-for _ in $(seq 200); do
-    searching "$first" && break
-    sleep 0.05
-done
-searching "$first" || fail "Space did not start the search"
+within 200 searching "$first" || fail "Space did not start the search"
 
 # Another window takes the focus; a second copy with a token from the compositor gives it back.
 (cd "$scratch/other" && exec "${as_user[@]}" "${session[@]}" ./pyramona 2>/dev/null) &
@@ -129,10 +130,7 @@ mkfifo "$scratch/hold"
 "${as_user[@]}" "${session[@]}" "$token_client" <"$scratch/hold" >"$scratch/token" &
 pids+=($!)
 exec 3>"$scratch/hold"  # the token stays valid while its client stays connected
-for _ in $(seq 200); do
-    [[ -s $scratch/token ]] && break
-    sleep 0.05
-done
+within 200 test -s "$scratch/token" || true
 token=$(head -n 1 "$scratch/token")
 [[ -n $token ]] || fail "the compositor gave no token"
 (cd "$scratch/first" && "${as_user[@]}" "${session[@]}" XDG_ACTIVATION_TOKEN="$token" ./pyramona) ||
@@ -164,22 +162,12 @@ lost=$!
 pids+=($lost)
 wait_for_focus "$lost" || fail "the window did not take the focus again"
 "${as_user[@]}" "${session[@]}" wtype -s 1500 -k space
-for _ in $(seq 200); do
-    searching "$lost" && break
-    sleep 0.05
-done
-searching "$lost" || fail "Space did not start the search again"
-for _ in $(seq 600); do
-    searched "$lost" && break
-    sleep 0.05
-done
+within 200 searching "$lost" || fail "Space did not start the search again"
+within 600 searched "$lost" || true
 kill -KILL "${pids[0]}"  # sway
 wait "${pids[0]}" 2>/dev/null || true
-for _ in $(seq 100); do
-    kill -0 "$lost" 2>/dev/null || break
-    sleep 0.05
-done
-! kill -0 "$lost" 2>/dev/null || fail "the program still runs 5 s after the compositor ended"
+ended() { ! kill -0 "$1" 2>/dev/null; }
+within 100 ended "$lost" || fail "the program still runs 5 s after the compositor ended"
 count=$(sed -n 's/^Count=//p' "$scratch/first/work.ini")
 ((count > loaded)) || fail "the count reached when the compositor ended was not saved: $count"
 
