@@ -27,10 +27,11 @@ bool WaylandConnectionLost(QtMsgType type, const QString& message) {
 }
 
 void OnMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (WaylandConnectionLost(type, message)) {
+    const bool waylandLost = WaylandConnectionLost(type, message);
+    if (waylandLost) {
         EndWithinTheBound();
     }
-    if (type == QtFatalMsg || WaylandConnectionLost(type, message)) {
+    if (type == QtFatalMsg || waylandLost) {
         SaveCountReached();
     }
     if (gPreviousHandler != nullptr) {
