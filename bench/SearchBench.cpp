@@ -1,10 +1,13 @@
-// How fast the search runs, measured against the machine's own limit for its inner loop.
+// How fast the search runs, on each path IsSquarePyramidal can take, measured against the
+// machine's own limits for its inner loop.
 //
-// Every pass of IsSquarePyramidal adds one term to a running 64-bit sum, and each addition
-// must wait for the one before it: one add per clock cycle is the least that plain
-// accumulation can cost. AddChain runs exactly such a chain of register adds, so the ratio
-// of the two rates, measured side by side in each iteration, tells how close the search comes
-// to that limit whatever the machine is doing at the time.
+// The running sum needs every term added once. Added one after another, each addition waits
+// for the one before it: one add per clock cycle, the limit AddChain measures with a chain of
+// dependent register adds. Spread over vector lanes, the additions run side by side: the
+// limit of the path's own vector adds, with every lane of several registers independent, is
+// what IndependentAdds measures. The search's rates are measured side by side with both in
+// each iteration, and with the one-by-one loop (the search as it was before the vector paths),
+// so that the ratios hold whatever the machine is doing at the time.
 
 #include <benchmark/benchmark.h>
 
@@ -12,10 +15,13 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <string>
 #include <thread>
 
 #include "CalcThread.h"
 #include "NumberTests.h"
+#include "SquarePyramidalPaths.h"
 
 namespace pyramona {
 namespace {
@@ -30,7 +36,8 @@ std::int64_t PowerOfTen(std::int64_t exponent) {
     return value;
 }
 
-// The passes IsSquarePyramidal makes for `candidate`: the least k with 1² + … + k² ≥ candidate.
+// The terms the square pyramidal test needs for `candidate`: the least k with
+// 1² + … + k² ≥ candidate.
 std::int64_t SquarePyramidalTerms(std::int64_t candidate) {
     auto k = static_cast<std::int64_t>(std::cbrt(3.0 * static_cast<double>(candidate)));
     const auto sum = [](std::int64_t m) {
@@ -63,6 +70,40 @@ void AddChain(std::uint64_t terms) {
     benchmark::DoNotOptimize(sum);
 }
 
+// `terms` 64-bit additions as SSE2 adds into eight independent registers of two lanes each
+// (`terms` a multiple of 16).
+void IndependentSse2Adds(std::uint64_t terms) {
+    asm volatile(
+        "pcmpeqd %%xmm8, %%xmm8\n\t"
+        "1:\n\t"
+        "paddq %%xmm8, %%xmm0\n\tpaddq %%xmm8, %%xmm1\n\tpaddq %%xmm8, %%xmm2\n\t"
+        "paddq %%xmm8, %%xmm3\n\tpaddq %%xmm8, %%xmm4\n\tpaddq %%xmm8, %%xmm5\n\t"
+        "paddq %%xmm8, %%xmm6\n\tpaddq %%xmm8, %%xmm7\n\t"
+        "sub $16, %[terms]\n\t"
+        "jnz 1b"
+        : [terms] "+r"(terms)
+        :
+        : "cc", "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8");
+}
+
+// The same with AVX2 adds into eight registers of four lanes each (`terms` a multiple of 32).
+// Only on a processor with AVX2.
+void IndependentAvx2Adds(std::uint64_t terms) {
+    asm volatile(
+        "vpcmpeqd %%ymm8, %%ymm8, %%ymm8\n\t"
+        "1:\n\t"
+        "vpaddq %%ymm8, %%ymm0, %%ymm0\n\tvpaddq %%ymm8, %%ymm1, %%ymm1\n\t"
+        "vpaddq %%ymm8, %%ymm2, %%ymm2\n\tvpaddq %%ymm8, %%ymm3, %%ymm3\n\t"
+        "vpaddq %%ymm8, %%ymm4, %%ymm4\n\tvpaddq %%ymm8, %%ymm5, %%ymm5\n\t"
+        "vpaddq %%ymm8, %%ymm6, %%ymm6\n\tvpaddq %%ymm8, %%ymm7, %%ymm7\n\t"
+        "sub $32, %[terms]\n\t"
+        "jnz 1b\n\t"
+        "vzeroupper"
+        : [terms] "+r"(terms)
+        :
+        : "cc", "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8");
+}
+
 // The number of values one iteration tests from `start`: about 20 ms of work.
 std::int64_t ValuesPerIteration(std::int64_t start) {
     return std::max<std::int64_t>(1, 40'000'000 / SquarePyramidalTerms(start));
@@ -72,40 +113,57 @@ double Seconds(Clock::duration duration) {
     return std::chrono::duration<double>(duration).count();
 }
 
-// The search loop exactly as the worker runs it, on this thread, from 10^exponent, with the
-// calibration chain of as many terms run right after it.
-void SearchAgainstAddChain(benchmark::State& state) {
+// The search loop as the worker runs it, with `isSquarePyramidal` for its first test, over
+// `values` values from `start`.
+void SearchWith(bool (*isSquarePyramidal)(std::int64_t), std::int64_t start, std::int64_t values) {
+    for (std::int64_t value = start; value < start + values; ++value) {
+        if (isSquarePyramidal(value) && IsTetrahedral(value)) {
+            break;
+        }
+    }
+}
+
+// One path's search from 10^exponent, side by side in each iteration with the one-by-one
+// loop over the same values, the chain of as many dependent adds, and as many adds spread
+// over the path's own independent lanes (the one-by-one path has no lanes: SSE2's stand in).
+void SearchOnPath(benchmark::State& state, TSquarePyramidalPath path) {
     const std::int64_t start = PowerOfTen(state.range(0));
     const std::int64_t values = ValuesPerIteration(start);
     const std::int64_t terms = SquarePyramidalTerms(start);
-    const auto chainTerms = static_cast<std::uint64_t>(values * terms + 7) / 8 * 8;
-    const std::atomic<bool> stop{false};
-    double searchSeconds = 0;
+    const auto calibrationTerms = static_cast<std::uint64_t>(values * terms + 31) / 32 * 32;
+    const auto independentAdds =
+        std::strcmp(path.FName, "avx2") == 0 ? IndependentAvx2Adds : IndependentSse2Adds;
+    double pathSeconds = 0;
+    double oneByOneSeconds = 0;
     double chainSeconds = 0;
+    double independentSeconds = 0;
     for (auto _ : state) {
-        std::atomic<std::int64_t> count{start};
-        const auto begin = Clock::now();
-        RunSearch(
-            count, stop, [] {}, start + values - 1);
-        const auto between = Clock::now();
-        AddChain(chainTerms);
-        const auto end = Clock::now();
-        searchSeconds += Seconds(between - begin);
-        chainSeconds += Seconds(end - between);
-        state.SetIterationTime(Seconds(end - begin));
+        const auto t0 = Clock::now();
+        SearchWith(path.FIsSquarePyramidal, start, values);
+        const auto t1 = Clock::now();
+        SearchWith(IsSquarePyramidalOneByOne, start, values);
+        const auto t2 = Clock::now();
+        AddChain(calibrationTerms);
+        const auto t3 = Clock::now();
+        independentAdds(calibrationTerms);
+        const auto t4 = Clock::now();
+        pathSeconds += Seconds(t1 - t0);
+        oneByOneSeconds += Seconds(t2 - t1);
+        chainSeconds += Seconds(t3 - t2);
+        independentSeconds += Seconds(t4 - t3);
+        state.SetIterationTime(Seconds(t1 - t0));
     }
     const auto iterations = static_cast<double>(state.iterations());
-    state.counters["values/s"] = static_cast<double>(values) * iterations / searchSeconds;
-    state.counters["terms/s"] = static_cast<double>(values * terms) * iterations / searchSeconds;
-    state.counters["chain terms/s"] = static_cast<double>(chainTerms) * iterations / chainSeconds;
-    state.counters["ratio"] = (static_cast<double>(values * terms) / searchSeconds) /
-                              (static_cast<double>(chainTerms) / chainSeconds);
+    const double termsPerSecond = static_cast<double>(values * terms) * iterations / pathSeconds;
+    const double addsDone = static_cast<double>(calibrationTerms) * iterations;
+    state.counters["values/s"] = static_cast<double>(values) * iterations / pathSeconds;
+    state.counters["terms/s"] = termsPerSecond;
+    state.counters["chain adds/s"] = addsDone / chainSeconds;
+    state.counters["lane adds/s"] = addsDone / independentSeconds;
+    state.counters["/chain"] = termsPerSecond / (addsDone / chainSeconds);
+    state.counters["/lanes"] = termsPerSecond / (addsDone / independentSeconds);
+    state.counters["x one-by-one"] = oneByOneSeconds / pathSeconds;
 }
-BENCHMARK(SearchAgainstAddChain)
-    ->DenseRange(6, 18, 3)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(0.5);
 
 // One IsTetrahedral call at 10^exponent: it runs only for the values that pass the cheap test.
 void Tetrahedral(benchmark::State& state) {
@@ -162,4 +220,17 @@ BENCHMARK(WorkerAgainstBareLoop)
 }  // namespace
 }  // namespace pyramona
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    for (const pyramona::TSquarePyramidalPath& path :
+         pyramona::SquarePyramidalPathsOfThisProcessor()) {
+        benchmark::RegisterBenchmark((std::string("SearchOnPath/") + path.FName).c_str(),
+                                     pyramona::SearchOnPath, path)
+            ->DenseRange(6, 15, 3)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->MinTime(0.5);
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+}

@@ -3,65 +3,18 @@
 #include <cstdint>
 
 #include "Count.h"
+#include "FigurateBounds.h"
+#include "SquarePyramidalPaths.h"
 
 namespace pyramona {
 namespace {
-
-// m(m+1)/2 · factor / 3, exactly, for m and results that fit in 64 unsigned bits. One of
-// the two factors is always divisible by 3, so dividing it first keeps the product small.
-constexpr std::uint64_t HalfProductThird(std::uint64_t m, std::uint64_t factor) {
-    const std::uint64_t half = m * (m + 1) / 2;
-    return half % 3 == 0 ? half / 3 * factor : half * (factor / 3);
-}
-
-// 1² + … + m² and T(1) + … + T(m) in closed form, for m up to about 4·10⁶.
-constexpr std::uint64_t SquarePyramidalSum(std::uint64_t m) {
-    return HalfProductThird(m, 2 * m + 1);
-}
-constexpr std::uint64_t TetrahedralSum(std::uint64_t m) {
-    return HalfProductThird(m, m + 2);
-}
-
-// The largest value of `sum(m)` that does not exceed INT64_MAX, with `sum` increasing and
-// sum(high) already above it.
-template <typename Sum>
-constexpr std::int64_t LargestSumInRange(Sum sum, std::uint64_t high) {
-    std::uint64_t low = 1;
-    while (high - low > 1) {
-        const std::uint64_t middle = low + (high - low) / 2;
-        (sum(middle) <= static_cast<std::uint64_t>(kInt64Max) ? low : high) = middle;
-    }
-    return static_cast<std::int64_t>(sum(low));
-}
-
-// Above these bounds no partial sum fits in 64 bits, so accumulating towards the candidate
-// would overflow before it could land on it.
-constexpr std::int64_t kLargestSquarePyramidal = LargestSumInRange(SquarePyramidalSum, 3'100'000);
-constexpr std::int64_t kLargestTetrahedral = LargestSumInRange(TetrahedralSum, 4'000'000);
-// The sums for m = 3'024'616 and m = 3'810'777: the next ones no longer fit.
-static_assert(kLargestSquarePyramidal == 9'223'371'388'520'336'796);
-static_assert(kLargestTetrahedral == 9'223'371'416'043'870'029);
 
 constexpr std::int64_t kLargestTriangularIndex = 4'294'967'295;
 
 }  // namespace
 
 bool IsSquarePyramidal(std::int64_t candidate) {
-    if (candidate > kLargestSquarePyramidal) {
-        return false;
-    }
-    // The terms k² = 1, 4, 9, … are formed at 64 bits, each from the one before it:
-    // (k+1)² = k² + (2k+1). That keeps the multiplication out of the loop, which then costs
-    // little more than the addition to the running sum itself.
-    std::int64_t sum = 0;
-    std::int64_t square = 1;
-    std::int64_t nextOdd = 3;
-    do {
-        sum += square;
-        square += nextOdd;
-        nextOdd += 2;
-    } while (sum < candidate);
-    return sum == candidate;
+    return ChosenSquarePyramidalPath().FIsSquarePyramidal(candidate);
 }
 
 std::int64_t TriangularNumber(std::int64_t n) {

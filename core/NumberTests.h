@@ -8,6 +8,7 @@ namespace pyramona {
 
 // True when `candidate` equals 1² + 2² + … + k² for some k ≥ 1. False for 0, for every
 // negative candidate and for every candidate above the largest such sum that fits in 64 bits.
+// Takes the fastest of the paths in SquarePyramidalPaths.h that this processor runs.
 bool IsSquarePyramidal(std::int64_t candidate);
 
 // 1 + 2 + … + n, added up term by term; 0 for n ≤ 0. For n above 4'294'967'295, whose sum

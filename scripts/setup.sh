@@ -12,6 +12,7 @@ packages=(
     fonts-liberation
     debhelper dpkg-dev fakeroot lintian
     sway wtype grim libwayland-dev wayland-protocols python3
+    qemu-user
 )
 
 missing=()

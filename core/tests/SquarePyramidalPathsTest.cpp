@@ -1,0 +1,91 @@
+#include "SquarePyramidalPaths.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "Count.h"
+
+namespace pyramona {
+namespace {
+
+__extension__ using Int128 = __int128;
+
+// 1² + … + m² in closed form, at 128 bits: independent of every path under test.
+Int128 SquarePyramidal(Int128 m) {
+    return m * (m + 1) * (2 * m + 1) / 6;
+}
+
+bool IsSquarePyramidalByClosedForm(std::int64_t candidate) {
+    if (candidate < 1) {
+        return false;
+    }
+    auto m = static_cast<Int128>(std::cbrt(3.0 * static_cast<double>(candidate)));
+    while (m > 1 && SquarePyramidal(m) > candidate) {
+        --m;
+    }
+    while (SquarePyramidal(m) < candidate) {
+        ++m;
+    }
+    return SquarePyramidal(m) == candidate;
+}
+
+// The candidates every path is run on: every small one; each partial sum and its neighbours
+// for the first few thousand indices, which puts the first sum that reaches the candidate at
+// every place within a block of terms and on either side of every block's end; the indices
+// where a square outgrows 31 and 32 bits; and the top of the 64-bit range.
+std::vector<std::int64_t> Candidates() {
+    std::vector<std::int64_t> candidates;
+    for (std::int64_t candidate = -3; candidate <= 100'000; ++candidate) {
+        candidates.push_back(candidate);
+    }
+    std::vector<std::int64_t> indices;
+    for (std::int64_t m = 1; m <= 2'000; ++m) {
+        indices.push_back(m);
+    }
+    for (const std::int64_t m :
+         {46'340, 46'341, 65'535, 65'536, 65'537, 1'000'000, 3'024'615, 3'024'616}) {
+        indices.push_back(m);
+    }
+    for (const std::int64_t m : indices) {
+        const auto sum = static_cast<std::int64_t>(SquarePyramidal(m));
+        candidates.insert(candidates.end(), {sum - 1, sum, sum + 1});
+    }
+    constexpr std::int64_t kInt64Min = std::numeric_limits<std::int64_t>::min();
+    const auto largest = static_cast<std::int64_t>(SquarePyramidal(3'024'616));
+    candidates.insert(candidates.end(), {largest + 2, largest + (kInt64Max - largest) / 2,
+                                         kInt64Max - 1, kInt64Max, kInt64Min, kInt64Min + 1});
+    return candidates;
+}
+
+TEST(SquarePyramidalPaths, EveryPathAgreesWithTheOneByOneLoopAndTheClosedForm) {
+    const std::vector<std::int64_t> candidates = Candidates();
+    for (const TSquarePyramidalPath& path : SquarePyramidalPathsOfThisProcessor()) {
+        for (const std::int64_t candidate : candidates) {
+            const bool expected = IsSquarePyramidalByClosedForm(candidate);
+            ASSERT_EQ(IsSquarePyramidalOneByOne(candidate), expected) << "candidate " << candidate;
+            ASSERT_EQ(path.FIsSquarePyramidal(candidate), expected)
+                << "path " << path.FName << ", candidate " << candidate;
+        }
+    }
+}
+
+// Under an emulated processor the test's command names the path that processor must get
+// (PYRAMONA_EXPECTED_PATH); otherwise the processor's own features say.
+TEST(SquarePyramidalPaths, TheChosenPathIsTheFastestThisProcessorHas) {
+    const char* named = std::getenv("PYRAMONA_EXPECTED_PATH");
+#if defined(__x86_64__)
+    const std::string expected = named ? named : __builtin_cpu_supports("avx2") ? "avx2" : "sse2";
+#else
+    const std::string expected = named ? named : "sse2";
+#endif
+    EXPECT_EQ(ChosenSquarePyramidalPath().FName, expected);
+}
+
+}  // namespace
+}  // namespace pyramona
