@@ -1,7 +1,9 @@
 // How late the window's two-second refresh comes while the worker searches: the real main
 // window, on the offscreen platform. Once with a second load keeping the other core busy, once
 // more so with a checkpoint of the count every 100 ms (600 times as often as the program makes
-// them), and once with the window, the search and an ordinary busy program all on one core.
+// them), once more with every fsync of those checkpoints held up 2 s, as a slow network file
+// system or a sleeping disk holds it, and once with the window, the search and an ordinary busy
+// program all on one core.
 
 #include <QApplication>
 #include <algorithm>
@@ -14,6 +16,7 @@
 #include "BusyLoad.h"
 #include "Dispatch.h"
 #include "ProgressFile.h"
+#include "SystemCalls.h"
 #include "uMain.h"
 
 namespace {
@@ -21,6 +24,24 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kTicks = 10;
 constexpr double kIntervalMs = 2000;
+
+// Holds up every fsync `delay`.
+class TSlowFSync : public pyramona::TSystemCalls {
+  public:
+    explicit TSlowFSync(std::chrono::milliseconds delay) : FDelay(delay) {
+        pyramona::UseSystemCalls(this);
+    }
+    ~TSlowFSync() override { pyramona::UseSystemCalls(nullptr); }
+    int Before(pyramona::TSystemCall call) override {
+        if (call == pyramona::TSystemCall::FSync) {
+            std::this_thread::sleep_for(FDelay);
+        }
+        return 0;
+    }
+
+  private:
+    std::chrono::milliseconds FDelay;
+};
 
 double Milliseconds(Clock::duration duration) {
     return std::chrono::duration<double, std::milli>(duration).count();
@@ -74,6 +95,12 @@ int main(int argc, char** argv) {
         MeasureLateness("worker searching, other core busy");
         MeasureLateness("worker searching, other core busy, a checkpoint every 100 ms",
                         std::chrono::milliseconds(100));
+        {
+            const TSlowFSync slowDisk(std::chrono::seconds(2));
+            MeasureLateness(
+                "worker searching, other core busy, a checkpoint every 100 ms, every fsync 2 s",
+                std::chrono::milliseconds(100));
+        }
         done = true;
         load.join();
     }

@@ -6,7 +6,6 @@
 
 #include "ProgressKeeper.h"
 #include "SessionEnd.h"
-#include "uMain.h"
 
 namespace pyramona {
 namespace {
@@ -14,9 +13,7 @@ namespace {
 QtMessageHandler gPreviousHandler = nullptr;
 
 void SaveCountReached() {
-    if (ProgressKeeper != nullptr) {
-        ProgressKeeper->SaveAtEnd(TEnd::DisplayGone);
-    }
+    TProgressKeeper::SaveAtAbnormalEnd();
 }
 
 // Qt's Wayland plugin says this, and nothing else, just before it ends the process with _exit

@@ -10,7 +10,8 @@ namespace pyramona {
 // connect, else xcb. Until DisplayPlatformStarted, Qt's messages are held back;
 // should the platform fail to start, the process ends there with exit status 1 and one line on
 // standard error, before anything is loaded or saved: that no display could be reached, when
-// that is all Qt said, or else the platform Qt tried and Qt's own reason. Call first thing in the entry.
+// that is all Qt said, or else the platform Qt tried and Qt's own reason. Call first thing in the
+// entry.
 void ChooseDisplayPlatform();
 
 // The application object exists: writes out the messages held back, and lets Qt's messages

@@ -2,6 +2,7 @@
 
 #include <QThread>
 #include <cstdio>
+#include <exception>
 #include <utility>
 
 #include "Dispatch.h"
@@ -10,17 +11,41 @@
 #include "SessionEnd.h"
 
 namespace pyramona {
+namespace {
+
+// The keeper SaveAtAbnormalEnd saves, and the lock under which that save runs: a keeper being
+// destroyed waits on it, so that the save never runs in a keeper that is gone. Recursive, for an
+// end that Qt makes on the thread of a save already under way.
+std::recursive_mutex gNewestMutex;
+TProgressKeeper* gNewest = nullptr;
+
+}  // namespace
 
 TProgressKeeper::TProgressKeeper(const std::atomic<std::int64_t>& count,
                                  std::chrono::milliseconds interval)
     : FCount(count) {
     FCheckpointTimer.setInterval(interval);
     QObject::connect(&FCheckpointTimer, &QTimer::timeout, [this] { Checkpoint(); });
+    const std::lock_guard<std::recursive_mutex> newest(gNewestMutex);
+    gNewest = this;
+}
+
+TProgressKeeper::~TProgressKeeper() {
+    {
+        const std::lock_guard<std::recursive_mutex> newest(gNewestMutex);
+        if (gNewest == this) {
+            gNewest = nullptr;
+        }
+    }
+    if (FCheckpointThread.joinable()) {
+        FCheckpointThread.join();
+    }
 }
 
 std::int64_t TProgressKeeper::Load() {
     try {
         const std::int64_t count = LoadCount();
+        const std::lock_guard<std::mutex> state(FStateMutex);
         FOnDisk = count;
         return count;
     } catch (const EIniFileError&) {
@@ -36,17 +61,65 @@ void TProgressKeeper::StartCheckpoints() {
 
 void TProgressKeeper::Checkpoint() {
     const std::int64_t count = FCount;
-    if (FUnreadFile || FOnDisk == count) {
-        return;
+    {
+        const std::lock_guard<std::mutex> state(FStateMutex);
+        if (FUnreadFile || FOnDisk == count || FCheckpointWriting || FEndBegun) {
+            return;
+        }
+        FCheckpointWriting = true;
+    }
+    // The thread before, if any, has written its count: only its end is left to wait for.
+    if (FCheckpointThread.joinable()) {
+        FCheckpointThread.join();
     }
     try {
-        Save();
-        FCheckpointFailing = false;
+        FCheckpointThread = std::thread([this, count] { WriteCheckpoint(count); });
     } catch (const std::exception& failure) {
-        // Set before the box is shown: later checkpoints run while it is up.
+        const std::lock_guard<std::mutex> state(FStateMutex);
+        FCheckpointWriting = false;
         if (!std::exchange(FCheckpointFailing, true)) {
             ShowException(failure);
         }
+    }
+}
+
+void TProgressKeeper::WriteCheckpoint(std::int64_t count) {
+    std::exception_ptr failure;
+    bool show = false;
+    {
+        const std::lock_guard<std::mutex> write(FWriteMutex);
+        // Once the end's save has begun, it writes a later count, before or after this thread
+        // would have: an older count must not follow it.
+        bool endBegun = false;
+        {
+            const std::lock_guard<std::mutex> state(FStateMutex);
+            endBegun = FEndBegun;
+        }
+        try {
+            if (!endBegun) {
+                SaveCount(count);
+            }
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        const std::lock_guard<std::mutex> state(FStateMutex);
+        FCheckpointWriting = false;
+        if (endBegun) {
+            return;
+        }
+        if (failure == nullptr) {
+            FOnDisk = count;
+            FCheckpointFailing = false;
+        } else {
+            show = !std::exchange(FCheckpointFailing, true);
+        }
+    }
+    // The box is the user interface thread's; the timer lives there and outlives this thread,
+    // so the call is queued to it. Later checkpoints run while the box is up.
+    if (show) {
+        QMetaObject::invokeMethod(
+            &FCheckpointTimer, [failure] { Dispatch([&] { std::rethrow_exception(failure); }); },
+            Qt::QueuedConnection);
     }
 }
 
@@ -57,9 +130,14 @@ void TProgressKeeper::SaveAtEnd(TEnd end) {
     if (std::exchange(FEndSaved, true)) {
         return;
     }
+    {
+        const std::lock_guard<std::mutex> state(FStateMutex);
+        FEndBegun = true;
+    }
     if (QThread::currentThread() == FCheckpointTimer.thread()) {
         FCheckpointTimer.stop();
     }
+    const std::lock_guard<std::mutex> write(FWriteMutex);
     if (end == TEnd::WindowGone && !SessionEnded()) {
         Save();
         return;
@@ -71,12 +149,20 @@ void TProgressKeeper::SaveAtEnd(TEnd end) {
     }
 }
 
+void TProgressKeeper::SaveAtAbnormalEnd() {
+    const std::lock_guard<std::recursive_mutex> newest(gNewestMutex);
+    if (gNewest != nullptr) {
+        gNewest->SaveAtEnd(TEnd::DisplayGone);
+    }
+}
+
 void TProgressKeeper::Save() {
     if (FUnreadFile) {
         throw EIniFileError("Unable to write to " + FUnreadFile->string());
     }
     const std::int64_t count = FCount;
     SaveCount(count);
+    const std::lock_guard<std::mutex> state(FStateMutex);
     FOnDisk = count;
 }
 

@@ -2,6 +2,10 @@
 // Keeping the count reached on disk: the load at the start, a checkpoint every minute while the
 // search runs, so that a power cut or a kill loses at most that minute, and the one save at the
 // end, whichever way the end comes. Every decision on when to save is made here.
+//
+// Checkpoints are written on a thread of their own, so that a slow or hung disk never holds up
+// the window. Every write of the count is made under one lock: there is never more than one
+// writer, and the end's save comes after any checkpoint still being written.
 
 #include <QTimer>
 #include <atomic>
@@ -10,6 +14,7 @@
 #include <filesystem>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 namespace pyramona {
 
@@ -24,9 +29,16 @@ class TProgressKeeper {
     static constexpr std::chrono::milliseconds kCheckpointInterval = std::chrono::seconds(60);
 
     // Keeps `count`, which must outlive the keeper, with a checkpoint every `interval` once
-    // started. To be made and used on the user interface thread only.
+    // started. To be made, used and destroyed on the user interface thread, but for SaveAtEnd
+    // and SaveAtAbnormalEnd. The newest keeper is the one SaveAtAbnormalEnd saves.
     explicit TProgressKeeper(const std::atomic<std::int64_t>& count,
                              std::chrono::milliseconds interval = kCheckpointInterval);
+    // Waits for a checkpoint still being written, and for a SaveAtAbnormalEnd of this keeper
+    // that another thread has begun.
+    ~TProgressKeeper();
+
+    TProgressKeeper(const TProgressKeeper&) = delete;
+    TProgressKeeper& operator=(const TProgressKeeper&) = delete;
 
     // LoadCount, remembering the count on disk. Throws what LoadCount throws. After an
     // EIniFileError (a file that is there but could not be read) that file is never written
@@ -36,28 +48,47 @@ class TProgressKeeper {
     // From now on, every interval: Checkpoint.
     void StartCheckpoints();
 
-    // Saves the count when it differs from the one on disk. Of a run of failed checkpoints,
-    // only the first is shown, in the error box; a checkpoint that succeeds ends the run.
+    // Starts writing the count on a thread of its own, and returns at once, when it differs
+    // from the one on disk; does nothing while an earlier checkpoint is still being written, or
+    // once the end's save has begun. Of a run of failed checkpoints, only the first is shown, in
+    // the error box, on the user interface thread; a checkpoint that succeeds ends the run.
     void Checkpoint();
 
-    // The end's save: only the first call saves; a later one, from any thread, returns once
-    // that save is done. A failure is thrown (EIniFileError), for the event dispatch's error
-    // box, only when the user closed the window; after a session signal, or with the display
-    // gone, nobody may be there to answer a box, and it goes to standard error
-    // ("pyramona: <message>").
+    // The end's save: only the first call saves, once any checkpoint still being written is
+    // done; a later one, from any thread, returns once that save is done. No checkpoint starts
+    // after it. A failure is thrown (EIniFileError), for the event dispatch's error box, only
+    // when the user closed the window; after a session signal, or with the display gone,
+    // nobody may be there to answer a box, and it goes to standard error ("pyramona: <message>").
     void SaveAtEnd(TEnd end);
 
+    // SaveAtEnd(TEnd::DisplayGone) of the newest keeper that still exists, if any: from any
+    // thread, at an end that Qt makes itself.
+    static void SaveAtAbnormalEnd();
+
   private:
+    // Writes `count` for Checkpoint, on the checkpoint's own thread.
+    void WriteCheckpoint(std::int64_t count);
     // SaveCount, unless the file could not be read; then EIniFileError "Unable to write to".
+    // To be called with FWriteMutex held.
     void Save();
 
     const std::atomic<std::int64_t>& FCount;
     QTimer FCheckpointTimer;
+    // The file that was there but could not be read, or nothing. Set by Load only.
+    std::optional<std::filesystem::path> FUnreadFile;
+
+    // Held for every write of the count.
+    std::mutex FWriteMutex;
+    // Guards the four below.
+    std::mutex FStateMutex;
     // The count as the file holds it, when known.
     std::optional<std::int64_t> FOnDisk;
-    // The file that was there but could not be read, or nothing.
-    std::optional<std::filesystem::path> FUnreadFile;
     bool FCheckpointFailing = false;
+    bool FCheckpointWriting = false;
+    bool FEndBegun = false;
+    // The thread of the latest checkpoint, if any: joined before the next one and at the end.
+    std::thread FCheckpointThread;
+
     std::recursive_mutex FEndMutex;
     bool FEndSaved = false;
 };

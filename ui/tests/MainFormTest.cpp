@@ -3,11 +3,15 @@
 #include <QAccessible>
 #include <QSignalSpy>
 #include <QTest>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "FileBytes.h"
 #include "MessageBoxAnswer.h"
@@ -272,6 +276,86 @@ TEST_F(MainFormTest, FailedCheckpointsAreShownOncePerRunOfFailures) {
         EXPECT_EQ(seen.text, failure);
         EXPECT_EQ(seen.icon, QMessageBox::Critical);
     }
+}
+
+// Holds up every fsync, of the file and of its folder, as a slow or hung disk does, until the
+// test lets them go (or, so that a program that waits for it on the test's own thread fails
+// rather than hangs, 20 s have passed).
+class TFSyncHeld : public TSystemCalls {
+  public:
+    TFSyncHeld() { UseSystemCalls(this); }
+    ~TFSyncHeld() override {
+        Release();
+        UseSystemCalls(nullptr);
+    }
+    int Before(TSystemCall call) override {
+        if (call != TSystemCall::FSync) {
+            return 0;
+        }
+        std::unique_lock<std::mutex> lock(FMutex);
+        ++FHeld;
+        FChanged.notify_all();
+        FChanged.wait_for(lock, std::chrono::seconds(20), [this] { return FReleased; });
+        return 0;
+    }
+    // The number of fsync calls that have come so far.
+    int Held() {
+        const std::lock_guard<std::mutex> lock(FMutex);
+        return FHeld;
+    }
+    void Release() {
+        const std::lock_guard<std::mutex> lock(FMutex);
+        FReleased = true;
+        FChanged.notify_all();
+    }
+
+  private:
+    std::mutex FMutex;
+    std::condition_variable FChanged;
+    int FHeld = 0;
+    bool FReleased = false;
+};
+
+// A checkpoint stuck on the disk neither holds up the window nor starts a second writer, and
+// the close, which waits for it, saves the count reached then.
+TEST_F(MainFormTest, ACheckpointStuckOnTheDiskLeavesTheWindowRefreshingAndTheCloseSavesTheLast) {
+    Store("[Progress]\nCount=500\n");
+    Open(kShortCheckpoints);
+    TFSyncHeld disk;
+    QTest::mouseClick(FForm->Button, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return disk.Held() == 1; }, kTicksWait));
+    // The stuck checkpoint's count is at most this one.
+    const qint64 reached = CalcThread->FCount;
+    ASSERT_TRUE(WaitForCountAbove(reached)) << "the refresh goes on while the disk is stuck";
+    const qint64 shown = FForm->L_Objem->text().toLongLong();
+    EXPECT_EQ(disk.Held(), 1) << "no checkpoint is stacked on the stuck one";
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        disk.Release();
+    });
+    Close();
+    release.join();
+    EXPECT_GE(LoadCount(), shown);
+}
+
+// Qt may end the process from a thread of its own while the window goes: that end's save runs
+// in a keeper that still exists, once, and a later one finds no keeper to save.
+TEST_F(MainFormTest, AnEndsSaveFromAnotherThreadWhileTheWindowGoesSavesOnce) {
+    Store("[Progress]\nCount=500\n");
+    Open(kShortCheckpoints);
+    QTest::mouseClick(FForm->Button, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([] { return LoadCount() > 500; }, kTicksWait));
+    std::atomic<bool> started{false};
+    std::thread qtsOwn([&] {
+        started = true;
+        for (int call = 0; call < 200; ++call) {
+            TProgressKeeper::SaveAtAbnormalEnd();
+        }
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return started.load(); }));
+    Close();
+    qtsOwn.join();
+    EXPECT_GT(LoadCount(), 500);
 }
 
 // Fails the first open of the progress file, as an unreadable file, a full descriptor table or
