@@ -181,8 +181,9 @@ bool IsTemporaryOf(std::string_view name, const std::filesystem::path& target) {
 // Removes the temporary files of `target` that no save holds: those that saves left behind
 // when they were killed between making their temporary file and renaming it. A save holds its
 // temporary file locked until after the rename, in whichever process or container it runs.
-// False when the directory could not be listed to the end.
-bool RemoveStaleTemporaries(const std::filesystem::path& target) {
+// Only housekeeping: a directory that cannot be listed (one that may be entered but not read,
+// or an I/O error part-way) is swept as far as it can be, and the save goes on.
+void RemoveStaleTemporaries(const std::filesystem::path& target) {
     std::error_code error;
     std::filesystem::directory_iterator entry(
         target.parent_path().empty() ? "." : target.parent_path(), error);
@@ -196,7 +197,6 @@ bool RemoveStaleTemporaries(const std::filesystem::path& target) {
             sys::Unlink(entry->path().c_str());
         }
     }
-    return !error;
 }
 
 enum class TReplaceResult { Replaced, DirectoryRefuses, Failed };
@@ -344,9 +344,7 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
     if (exists && ::access(target.c_str(), W_OK) != 0) {
         ThrowWriteError(FFileName);
     }
-    if (!RemoveStaleTemporaries(target)) {
-        ThrowWriteError(FFileName);
-    }
+    RemoveStaleTemporaries(target);
     const std::string bytes = WithIniValue(existing.bytes, section, key, value);
     switch (ReplaceWhole(target, bytes, exists ? std::optional(existing.mode) : std::nullopt)) {
         case TReplaceResult::Replaced:

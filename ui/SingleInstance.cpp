@@ -168,6 +168,11 @@ TSingleInstance::~TSingleInstance() {
     ::close(FLock);
 }
 
+void TSingleInstance::StopAnswering() {
+    FAnswering = false;
+    FServer.close();
+}
+
 void TSingleInstance::TakeRequest(QLocalSocket* peer) {
     if (FPeers >= kMaxPeers) {
         peer->abort();
@@ -184,12 +189,16 @@ void TSingleInstance::TakeRequest(QLocalSocket* peer) {
             return;
         }
         const QByteArray request = peer->read(kMaxActivationRequest);
-        peer->write(&kAnswer, 1);
-        peer->flush();
+        if (FAnswering) {
+            peer->write(&kAnswer, 1);
+            peer->flush();
+        }
         peer->abort();
         peer->deleteLater();
         --FPeers;
-        ComeToFront(request);
+        if (FAnswering) {
+            ComeToFront(request);
+        }
     };
     QObject::connect(peer, &QLocalSocket::readyRead, peer, [peer, end] {
         if (peer->canReadLine() || peer->bytesAvailable() >= kMaxActivationRequest) {

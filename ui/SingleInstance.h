@@ -37,6 +37,12 @@ class TSingleInstance {
     // A copy that is closing lets the file go within that wait, and this one claims it.
     [[nodiscard]] bool Unanswered() const { return FUnanswered; }
 
+    // From now on answers no copy: for a copy whose end has begun, so that a copy started
+    // meanwhile waits for the claim and runs once this one has ended, rather than bring to the
+    // front a window that is going (or the box of a failed last save). A request under way
+    // is let go without an answer.
+    void StopAnswering();
+
   private:
     // Reads `peer`'s request to come to the front, within the bounds above, and then takes it.
     void TakeRequest(QLocalSocket* peer);
@@ -46,6 +52,7 @@ class TSingleInstance {
     int FLock = -1;
     std::filesystem::path FLockPath;
     int FPeers = 0;
+    bool FAnswering = true;
     bool FOtherRunning = false;
     bool FUnanswered = false;
 };

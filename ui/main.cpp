@@ -50,6 +50,10 @@ int main(int argc, char** argv) {
     mainForm->show();
     const int result = pyramona::SessionEnded() ? 0 : pyramona::TApplication::exec();
 
+    // The end has begun: the last save, and a box should it fail, are still to come.
+    if (instance) {
+        instance->StopAnswering();
+    }
     mainForm.reset();
     pyramona::MainForm = nullptr;
     return result;

@@ -225,6 +225,19 @@ TEST_F(ProgressFileTest, InAReadOnlyDirectoryOnlyAnExistingFileIsWritten) {
     EXPECT_EQ(LoadCount(FFile), 5);
 }
 
+// A folder that can be entered but neither listed nor written, as a program folder of mode 0711
+// is for its users: the sweep for stale temporaries cannot look, and the save goes on in place.
+TEST_F(ProgressFileTest, InAReadOnlyDirectoryThatCannotBeListedTheFileIsWrittenInPlace) {
+    if (IsRoot()) {
+        GTEST_SKIP() << "root may list and write in any directory";
+    }
+    Write(FFile, "[Progress]\nCount=777\n");
+    fs::permissions(FDirectory, fs::perms::owner_exec);
+    SaveCount(FFile, 778);
+    fs::permissions(FDirectory, fs::perms::owner_all);
+    EXPECT_EQ(Read(FFile), "[Progress]\nCount=778\n");
+}
+
 // Beside the (writable) build folder's executable, or, for a package's build, in the user's own
 // state folder.
 TEST(ProgressFilePath, IsWorkIniBesideTheExecutableOrTheUsersOwn) {

@@ -369,19 +369,32 @@ TEST_F(ProgramTest, CopiesInTwoFoldersSearchSideBySide) {
     EXPECT_EQ(test_support::ReadBytes(own), kept);
 }
 
-// A copy started while the running one closes (its event loop done while it makes its last
-// save, as here while it is stopped) gets no answer: it waits for the claim, and runs in the
-// closing copy's place once that has ended. One whose running copy never answers says so.
+// A copy started while the running one closes (here while the close's failed save is shown in
+// a box, whose event loop runs) gets no answer: it waits for the claim, and runs in the closing
+// copy's place once that has ended. One whose running copy never answers says so.
 TEST_F(ProgramTest, ACopyStartedWhileTheRunningOneClosesRunsOnceItHasEnded) {
-    TProgramRun first(Executable(), "[Progress]\nCount=1000\n");
-    MainWindow(first);
-    first.Signal(SIGSTOP);
+    const std::string stored = "[Progress]\nCount=1000\n";
+    TProgramRun first(Executable(), stored);
+    const TWindowInfo window = MainWindow(first);
+    std::filesystem::remove(first.WorkIni());
+    std::filesystem::create_directory(first.WorkIni());  // no save can replace a folder
+    FX.RequestClose(window.id);
+    std::optional<TWindowInfo> box;
+    ASSERT_TRUE(test_support::WaitUntil([&] {
+        for (const TWindowInfo& shown : FX.Windows(first.Pid(), "Pyramona")) {
+            if (shown.width != 250) {
+                box = shown;
+            }
+        }
+        return box.has_value();
+    })) << "the close's error box did not appear";
     TProgramRun second(TProgramRun::TSameFolderAs{first});
     std::this_thread::sleep_for(3s);  // past the wait for an answer
     EXPECT_EQ(FX.Windows(second.Pid(), "Pyramona").size(), 0U) << "it runs beside the first";
     EXPECT_FALSE(second.WaitForExit(0ms)) << "it ended while the first still closes";
-    first.Signal(SIGTERM);
-    first.Signal(SIGCONT);
+    std::filesystem::remove(first.WorkIni());
+    test_support::WriteBytes(first.WorkIni(), stored);
+    FX.RequestClose(box->id);
     ExpectCleanExit(first);
     FX.RequestClose(MainWindow(second).id);
     ExpectCleanExit(second);
