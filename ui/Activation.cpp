@@ -10,9 +10,7 @@
 namespace pyramona {
 namespace {
 
-constexpr const char* kTokenNames[] = {"XDG_ACTIVATION_TOKEN", "DESKTOP_STARTUP_ID"};
-static_assert(sizeof "XDG_ACTIVATION_TOKEN" >= sizeof "DESKTOP_STARTUP_ID",
-              "kMaxActivationRequest counts the longer name");
+constexpr char kTokenName[] = "XDG_ACTIVATION_TOKEN";
 
 // A token is printable ASCII with no blanks, as the desktops make them.
 bool IsToken(const QByteArray& value) {
@@ -23,13 +21,8 @@ bool IsToken(const QByteArray& value) {
 }  // namespace
 
 QByteArray ActivationRequest() {
-    for (const char* name : kTokenNames) {
-        const QByteArray value = qgetenv(name);
-        if (IsToken(value)) {
-            return QByteArray(name) + '=' + value + '\n';
-        }
-    }
-    return QByteArrayLiteral("\n");
+    const QByteArray value = qgetenv(kTokenName);
+    return IsToken(value) ? QByteArray(kTokenName) + '=' + value + '\n' : QByteArrayLiteral("\n");
 }
 
 void ComeToFront(const QByteArray& request) {
@@ -47,9 +40,9 @@ void ComeToFront(const QByteArray& request) {
     // Qt's Wayland plugin takes the token from its environment at the next activation, and uses
     // it up. On X11 the window manager lets a window of the running session come to the front
     // without a startup id.
-    if (equals > 0 && name == kTokenNames[0] && IsToken(token) &&
+    if (equals > 0 && name == kTokenName && IsToken(token) &&
         QGuiApplication::platformName() == QLatin1String("wayland")) {
-        qputenv(kTokenNames[0], token);
+        qputenv(kTokenName, token);
     }
     shown->showNormal();
     shown->raise();

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstddef>
 
 namespace pyramona {
 namespace {
@@ -20,20 +21,43 @@ int gSignalWriteEnd = -1;
 std::atomic<bool> gSignalled{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "used in a signal handler");
 
+// What began the end whose deadline is set, if any: the first one sets the one deadline, and
+// the message names it.
+enum TEndCause : int { kNoEnd, kSessionEnd, kDisplayGone };
+std::atomic<int> gEndCause{kNoEnd};
+static_assert(std::atomic<int>::is_always_lock_free, "used in a signal handler");
+
+// Sets the deadline kSessionEndSeconds from now, unless an earlier end has set it already: a
+// later one never moves it.
+void SetTheDeadline(TEndCause cause) {
+    int none = kNoEnd;
+    if (gEndCause.compare_exchange_strong(none, cause)) {
+        ::alarm(kSessionEndSeconds);
+    }
+}
+
 void OnSessionSignal(int) {
     if (gSignalled.exchange(true)) {
         return;
     }
     const int savedErrno = errno;
-    ::alarm(kSessionEndSeconds);
+    SetTheDeadline(kSessionEnd);
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(gSignalWriteEnd, &byte, 1);
     errno = savedErrno;
 }
 
-void OnSessionEndOverdue(int) {
-    constexpr char kMessage[] = "pyramona: the session ended and closing took too long\n";
-    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
+template <std::size_t size>
+void Say(const char (&message)[size]) {
+    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, message, size - 1);
+}
+
+void OnEndOverdue(int) {
+    if (gEndCause == kDisplayGone) {
+        Say("pyramona: the display went away and closing took too long\n");
+    } else {
+        Say("pyramona: the session ended and closing took too long\n");
+    }
     ::_exit(1);
 }
 
@@ -57,6 +81,7 @@ bool Ignored(int signal) {
 
 void QuitOnSessionEnd() {
     ::signal(SIGPIPE, SIG_IGN);
+    Handle(SIGALRM, OnEndOverdue);
 
     int ends[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
@@ -70,7 +95,6 @@ void QuitOnSessionEnd() {
         QCoreApplication::exit(0);
     });
 
-    Handle(SIGALRM, OnSessionEndOverdue);
     for (const int signal : kSessionSignals) {
         if (!Ignored(signal)) {
             Handle(signal, OnSessionSignal);
@@ -79,7 +103,7 @@ void QuitOnSessionEnd() {
 }
 
 void EndWithinTheBound() {
-    ::alarm(kSessionEndSeconds);
+    SetTheDeadline(kDisplayGone);
 }
 
 bool SessionEnded() {

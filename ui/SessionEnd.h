@@ -11,16 +11,21 @@ constexpr unsigned kSessionEndSeconds = 5;
 // Makes the first SIGTERM, SIGINT or SIGHUP quit the application's event loops (a modal box's
 // too), so that the main window is destroyed and saves the progress as after a close. Further
 // ones are taken and do nothing, so they cannot end the process before that save. Should the
-// process still run kSessionEndSeconds after the first, it ends there, with exit status 1 and a
-// line on standard error. A signal that was ignored when the program started (nohup, a shell's
+// process still run kSessionEndSeconds after the first, it ends there, with exit status 1 and
+// "pyramona: the session ended and closing took too long" on standard error. Where no signal
+// can reach the event loop (no socket pair can be had), the session signals keep their
+// default, and EndWithinTheBound still holds. A signal that was ignored when the program started
+// (nohup, a shell's
 // "&") stays ignored. SIGPIPE is ignored, so that a write to a lost display connection fails
 // and the platform plugin ends the program through exit, with its save. Call once, on the user
 // interface thread, after the application object exists and before any other thread starts.
 void QuitOnSessionEnd();
 
-// From now on the process ends within kSessionEndSeconds, as after a session signal: for an end
-// that Qt itself makes, such as the loss of the Wayland compositor, whose save may be stuck too.
-// Safe from any thread once QuitOnSessionEnd has been called.
+// From now on the process ends within kSessionEndSeconds, as after a session signal, with
+// "pyramona: the display went away and closing took too long" should it still run then: for an
+// end that Qt itself makes, such as the loss of the Wayland compositor, whose save may be stuck
+// too. There is one deadline: that of the first end, session signal or this, which a later one
+// never moves. Safe from any thread once QuitOnSessionEnd has been called.
 void EndWithinTheBound();
 
 // True once a session signal has come. A signal that ends a modal box shown before the main

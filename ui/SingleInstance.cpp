@@ -6,9 +6,10 @@
 #include <unistd.h>
 
 #include <QCryptographicHash>
-#include <QElapsedTimer>
+#include <QDeadlineTimer>
 #include <QLocalSocket>
 #include <QTimer>
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include <utility>
 
 #include "Activation.h"
+#include "ClaimLock.h"
 #include "StateFolder.h"
 
 namespace pyramona {
@@ -26,8 +28,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kWaitMilliseconds = 2000;
-// How long a copy waits for the claim of a running copy that does not answer (one that is
-// closing, its event loop done, while it makes its last save) to come free.
+// How long a copy waits for a running copy's answer and, when none comes (the running copy is
+// closing, and makes its last save), for its claim to come free: the two together.
 constexpr int kClaimWaitMilliseconds = 10000;
 constexpr int kClaimRetryMilliseconds = 50;
 // The running copy's answer: it has taken the request.
@@ -63,47 +65,26 @@ std::string ClaimName(const fs::path& progressFile) {
     return digest.toHex().left(32).toStdString();
 }
 
+// The time each step of a request may take: kWaitMilliseconds, or what is left to `deadline`.
+int StepMilliseconds(const QDeadlineTimer& deadline) {
+    return static_cast<int>(std::min<qint64>(kWaitMilliseconds, deadline.remainingTime()));
+}
+
 // Asks the copy that listens on `socket` to come to the front, passing this process's
-// activation token on. True once that copy has answered that it took the request.
-bool AskToComeToFront(const QString& socket) {
+// activation token on, by `deadline`. True once that copy has answered that it took the request.
+bool AskToComeToFront(const QString& socket, const QDeadlineTimer& deadline) {
     QLocalSocket peer;
     peer.connectToServer(socket);
-    if (!peer.waitForConnected(kWaitMilliseconds)) {
+    if (!peer.waitForConnected(StepMilliseconds(deadline))) {
         return false;
     }
     peer.write(ActivationRequest());
     char answer = 0;
-    const bool answered = peer.waitForBytesWritten(kWaitMilliseconds) &&
-                          peer.waitForReadyRead(kWaitMilliseconds) && peer.read(&answer, 1) == 1 &&
-                          answer == kAnswer;
+    const bool answered = peer.waitForBytesWritten(StepMilliseconds(deadline)) &&
+                          peer.waitForReadyRead(StepMilliseconds(deadline)) &&
+                          peer.read(&answer, 1) == 1 && answer == kAnswer;
     peer.abort();
     return answered;
-}
-
-// Locks the lock file at `path` for this process: the descriptor that holds it, or -1 with
-// errno set (EWOULDBLOCK while another process holds it). The claim is the lock on the file that
-// is at `path` now: a copy that ends removes its file while it still holds the lock, so a lock
-// won on a file already removed is let go, and the one now there is tried.
-int LockClaim(const fs::path& path) {
-    for (;;) {
-        const int lock = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (lock < 0) {
-            return -1;
-        }
-        if (::flock(lock, LOCK_EX | LOCK_NB) != 0) {
-            const int error = errno;
-            ::close(lock);
-            errno = error;
-            return -1;
-        }
-        struct stat held {
-        }, named{};
-        if (::fstat(lock, &held) == 0 && ::lstat(path.c_str(), &named) == 0 &&
-            held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
-            return lock;
-        }
-        ::close(lock);
-    }
 }
 
 }  // namespace
@@ -119,15 +100,15 @@ TSingleInstance::TSingleInstance(const fs::path& progressFile) {
     int lock = LockClaim(lockPath);
     bool held = lock < 0 && errno == EWOULDBLOCK;
     if (held) {
-        if (AskToComeToFront(socket)) {
+        // The request and the wait for the claim share the one bound.
+        const QDeadlineTimer deadline(kClaimWaitMilliseconds);
+        if (AskToComeToFront(socket, deadline)) {
             FOtherRunning = true;
             return;
         }
         // Nobody answers for the claim: its copy is closing, or hangs. Once it has ended, this
         // copy runs in its place.
-        QElapsedTimer waited;
-        waited.start();
-        while (held && waited.elapsed() < kClaimWaitMilliseconds) {
+        while (held && !deadline.hasExpired()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(kClaimRetryMilliseconds));
             lock = LockClaim(lockPath);
             held = lock < 0 && errno == EWOULDBLOCK;

@@ -19,7 +19,8 @@ class TSingleInstance {
   public:
     // Claims `progressFile` for this process until it ends, or, when a running copy of this
     // user's holds it already, asks that copy to bring its window to the front. When that copy
-    // does not answer (it is closing), waits for its claim, at most 10 s, and takes it. Where
+    // does not answer (it is closing), waits for its claim and takes it: the request and the
+    // wait together take at most 10 s. Where
     // nothing can be done (no private folder can be had), nothing is claimed and the program
     // runs as it would alone.
     explicit TSingleInstance(const std::filesystem::path& progressFile);

@@ -49,10 +49,22 @@ void EndStartupNotification() {
         return;
     }
     xcb_connection_t* const connection = x11->connection();
-    const xcb_screen_t* const screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
-    if (screen == nullptr) {
+    // The launcher listens on the root window of the screen the copy was started on: the one
+    // DISPLAY names (":0.1" is the second screen), which is the one Qt's connection takes.
+    int screenNumber = 0;
+    char* host = nullptr;
+    int display = 0;
+    if (xcb_parse_display(nullptr, &host, &display, &screenNumber) != 0) {
+        std::free(host);
+    }
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    for (int skipped = 0; skipped < screenNumber && screens.rem > 0; ++skipped) {
+        xcb_screen_next(&screens);
+    }
+    if (screens.rem <= 0) {
         return;
     }
+    const xcb_screen_t* const screen = screens.data;
     // The messages come from a window of the sender's own, as the protocol asks.
     const xcb_window_t sender = xcb_generate_id(connection);
     xcb_create_window(connection, XCB_COPY_FROM_PARENT, sender, screen->root, -100, -100, 1, 1, 0,

@@ -9,8 +9,9 @@ namespace pyramona {
 void KeepStartupId();
 
 // On X11, with an id kept, sends the launcher's "remove" message for that id to the root
-// window, so that its busy cursor or its task entry goes at once. Does nothing elsewhere. Call
-// after the application object exists, on the user interface thread.
+// window of the screen DISPLAY names, so that its busy cursor or its task entry goes at once.
+// Does nothing elsewhere. Call after the application object exists, on the user interface
+// thread, on every path by which a copy ends without a window of its own.
 void EndStartupNotification();
 
 }  // namespace pyramona

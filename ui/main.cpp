@@ -33,12 +33,14 @@ int main(int argc, char** argv) {
     std::optional<pyramona::TSingleInstance> instance;
     if (const auto progressFile = pyramona::ProgressFilePath()) {
         instance.emplace(*progressFile);
+        // Either way this copy shows no window, which would end its launcher's notification.
         if (instance->OtherRunning()) {
             // The running copy's window comes to the front instead of one of this copy's.
             pyramona::EndStartupNotification();
             return 0;
         }
         if (instance->Unanswered()) {
+            pyramona::EndStartupNotification();
             return 1;
         }
     }

@@ -21,10 +21,11 @@ TEST(ActivationRequest, HoldsAWholeTokenThatTheRunningCopyReadsWhole) {
     } cases[] = {
         {"a Wayland token", "kwin-1_x", "", "XDG_ACTIVATION_TOKEN=kwin-1_x\n"},
         {"the longest Wayland token", longest, "", "XDG_ACTIVATION_TOKEN=" + longest + "\n"},
-        {"the longest X11 id", "", longest, "DESKTOP_STARTUP_ID=" + longest + "\n"},
-        {"Wayland's before X11's", "w", "x", "XDG_ACTIVATION_TOKEN=w\n"},
+        {"a Wayland token beside an X11 id", "w", "x", "XDG_ACTIVATION_TOKEN=w\n"},
         {"a token too long", longest + "a", "", "\n"},
-        {"a token with a blank, then X11's", "a b", "x", "DESKTOP_STARTUP_ID=x\n"},
+        {"a token with a blank", "a b", "", "\n"},
+        // The running copy has no use for an X11 startup id: it is not passed on.
+        {"an X11 id alone", "", "x", "\n"},
         {"neither", "", "", "\n"},
     };
     const QByteArray savedWayland = qgetenv("XDG_ACTIVATION_TOKEN");

@@ -405,13 +405,22 @@ TEST_F(ProgramTest, ACopyWhoseRunningOneNeverAnswersSaysSo) {
     TProgramRun first(Executable(), "[Progress]\nCount=1000\n");
     MainWindow(first);
     first.Signal(SIGSTOP);
+    test_support::TStartupListener launcher;
+    ::setenv("DESKTOP_STARTUP_ID", "unanswered-launch_TIME4", 1);
+    const auto started = std::chrono::steady_clock::now();
     TProgramRun second(TProgramRun::TSameFolderAs{first});
+    ::unsetenv("DESKTOP_STARTUP_ID");
     const std::optional<int> status = second.WaitForExit(20s);
+    const auto waited = std::chrono::steady_clock::now() - started;
     first.Signal(SIGCONT);
     ASSERT_TRUE(status) << "the second copy still waits";
+    // Its wait for an answer counts in the 10 s, which the program's start-up adds to.
+    EXPECT_LT(waited, 11500ms) << "the wait is bounded at 10 s";
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << "status " << *status;
     EXPECT_NE(second.ErrorOutput().find("does not answer"), std::string::npos)
         << second.ErrorOutput();
+    EXPECT_EQ(launcher.WaitForMessages(1),
+              std::vector<std::string>{"remove: ID=\"unanswered-launch_TIME4\""});
 }
 
 TEST_F(ProgramTest, AKilledCopyDoesNotKeepTheNextFromStarting) {
@@ -453,6 +462,25 @@ class ProgramOwnDisplayTest : public ProgramTest {
     test_support::TXServer FServer;
     const TX11Session FOwnX{FServer.Display()};
 };
+
+// On a display's second screen the launcher listens on that screen's root window, and hears
+// the second copy end its startup notification there.
+TEST_F(ProgramOwnDisplayTest, ASecondCopyEndsItsStartupNotificationOnItsOwnScreen) {
+    const std::string screen = FServer.Display() + ".1";
+    const TX11Session x(screen);
+    ASSERT_TRUE(x.Ok());
+    TProgramRun first(Executable(), "[Progress]\nCount=1000\n", screen);
+    ProgramTest::MainWindow(x, first);
+    test_support::TStartupListener launcher(screen);
+    ::setenv("DESKTOP_STARTUP_ID", "second-screen_TIME3", 1);
+    TProgramRun second(TProgramRun::TSameFolderAs{first});
+    ::unsetenv("DESKTOP_STARTUP_ID");
+    ExpectCleanExit(second);
+    EXPECT_EQ(launcher.WaitForMessages(1),
+              std::vector<std::string>{"remove: ID=\"second-screen_TIME3\""});
+    first.Signal(SIGTERM);
+    ExpectCleanExit(first);
+}
 
 // Killed as by a power cut or the out-of-memory killer, a search loses at most its last minute.
 TEST_F(ProgramOwnDisplayTest, KilledAMinuteIntoTheSearchTheProgramHasKeptItsCount) {

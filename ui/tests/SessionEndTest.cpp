@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -62,7 +63,38 @@ TEST(SessionEndDeathTest, AProcessStillRunningAfterTheFirstSignalEndsByItself) {
                 ::pause();
             }
         },
-        ::testing::ExitedWithCode(1), "closing took too long");
+        ::testing::ExitedWithCode(1), "the session ended and closing took too long");
+}
+
+// The first end sets the one deadline, and the message names what ended: a lost display 4.5 s
+// after a signal does not stretch the end to 9.5 s.
+TEST(SessionEndDeathTest, TheFirstEndSetsTheOneDeadlineAndIsNamed) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EXIT(
+        {
+            ::alarm(60);
+            QuitOnSessionEnd();
+            std::raise(SIGTERM);
+            ::usleep(4'500'000);
+            EndWithinTheBound();
+            for (;;) {
+                ::pause();
+            }
+        },
+        ::testing::ExitedWithCode(1), "the session ended and closing took too long");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(8));
+    EXPECT_EXIT(
+        {
+            ::alarm(60);
+            QuitOnSessionEnd();
+            EndWithinTheBound();
+            std::raise(SIGTERM);
+            for (;;) {
+                ::pause();
+            }
+        },
+        ::testing::ExitedWithCode(1), "the display went away and closing took too long");
 }
 
 }  // namespace

@@ -42,7 +42,8 @@ TXServer::TXServer() {
     constexpr int kDisplayFd = 3;
     std::vector<std::string> arguments{"Xvfb",      "-displayfd", std::to_string(kDisplayFd),
                                        "-nolisten", "tcp",        "-noreset",
-                                       "-screen",   "0",          "800x600x24"};
+                                       "-screen",   "0",          "800x600x24",
+                                       "-screen",   "1",          "640x480x24"};
     std::vector<char*> argv;
     for (std::string& argument : arguments) {
         argv.push_back(argument.data());
