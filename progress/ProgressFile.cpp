@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
+#include <string>
 #include <system_error>
 
 #include "Errors.h"
@@ -20,6 +22,9 @@ constexpr std::string_view kSection = "Progress";
 constexpr std::string_view kKey = "Count";
 constexpr std::string_view kDefaultCount = "2";
 constexpr std::string_view kFileName = "work.ini";
+// Marks a program folder's component in the own copies' tree that would otherwise be named like
+// a copy, or like a marked one (see OwnCopyFor).
+constexpr std::string kEscape = "%";
 
 // What a message can name when the executable's directory is unknown: the file beside the
 // name the program was started by, as the kernel kept it, or the bare file name.
@@ -52,7 +57,14 @@ TProgressPlace BuiltProgressPlace() {
 
 std::filesystem::path OwnCopyFor(const std::filesystem::path& programFolder,
                                  const std::filesystem::path& stateFolder) {
-    return stateFolder / "folders" / programFolder.relative_path() / kFileName;
+    std::filesystem::path copy = stateFolder / "folders";
+    for (const std::filesystem::path& component : programFolder.relative_path()) {
+        const std::string& name = component.native();
+        if (!name.empty()) {
+            copy /= name == kFileName || name.starts_with(kEscape) ? kEscape + name : name;
+        }
+    }
+    return copy / kFileName;
 }
 
 TProgressFile FindProgressFile(const std::filesystem::path& programFolder,
@@ -68,6 +80,15 @@ TProgressFile FindProgressFile(const std::filesystem::path& programFolder,
     const std::filesystem::path own = OwnCopyFor(programFolder, *stateFolder);
     struct stat status {};
     if (::lstat(own.c_str(), &status) == 0) {
+        return {own, true, std::nullopt};
+    }
+    if (errno == ENAMETOOLONG) {
+        return {beside, false, std::nullopt};
+    }
+    // A copy that may be there but cannot be looked at (a folder on its way that may not be
+    // searched, an I/O error) is not taken for none: its load then says it cannot be read, and
+    // nothing is written over it.
+    if (errno != ENOENT && errno != ENOTDIR) {
         return {own, true, std::nullopt};
     }
     if (FolderTakesTheSave(programFolder)) {

@@ -34,13 +34,18 @@ struct TProgressFile {
 };
 
 // The user's own copy of the work.ini in `programFolder` (an absolute path), one for each
-// program folder: stateFolder/folders/<programFolder without its leading slash>/work.ini.
+// program folder: stateFolder/folders/<programFolder without its leading slash>/work.ini, where
+// a component of the program folder named "work.ini", or beginning with "%", gets a "%" before
+// it. So no folder of that tree is named like a copy, and the copies of any two program
+// folders are two files that never stand in each other's way ("/" has folders/work.ini).
 std::filesystem::path OwnCopyFor(const std::filesystem::path& programFolder,
                                  const std::filesystem::path& stateFolder);
 
 // The file for `place`, for an executable in `programFolder` and the user's state folder
 // `stateFolder` (see StateFolder), found afresh on each call. Beside the executable whenever
-// the user's copy cannot be named.
+// the user's copy cannot be named (no state folder, or a path too long). A copy that may exist
+// but cannot be looked at is the file, so that its load reports it instead of another file
+// taking its place.
 TProgressFile FindProgressFile(const std::filesystem::path& programFolder,
                                const std::optional<std::filesystem::path>& stateFolder,
                                TProgressPlace place);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <climits>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -99,6 +101,62 @@ TEST_F(ProgressPlaceTest, AReadOnlyProgramFolderWithAWritableFileKeepsItBesideTh
     EXPECT_EQ(empty.path, FOwn);
     EXPECT_FALSE(empty.startsFrom);
     EXPECT_EQ(LoadCount(empty), 2);
+}
+
+// Each program folder has a copy of its own, and no copy stands where another folder's copy
+// needs a folder: a program folder named "work.ini" is marked, and so is one named like a mark.
+TEST_F(ProgressPlaceTest, TheOwnCopiesOfAnyTwoFoldersAreTwoFilesThatNeverClash) {
+    const fs::path folders = FState / "folders";
+    const struct {
+        fs::path program;
+        fs::path copy;
+    } cases[] = {
+        {"/opt/pyramona", folders / "opt/pyramona/work.ini"},
+        {"/", folders / "work.ini"},
+        {"/work.ini", folders / "%work.ini/work.ini"},
+        {"/opt/work.ini", folders / "opt/%work.ini/work.ini"},
+        {"/opt/%work.ini", folders / "opt/%%work.ini/work.ini"},
+        {"/opt/%", folders / "opt/%%/work.ini"},
+        {"/opt/work.ini/work.ini", folders / "opt/%work.ini/%work.ini/work.ini"},
+        {"/opt/a%b/", folders / "opt/a%b/work.ini"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(OwnCopyFor(c.program, FState), c.copy) << c.program;
+    }
+    // Every one of them takes a save, whichever came first, and keeps its own count.
+    std::int64_t count = 10;
+    for (const auto& c : cases) {
+        EXPECT_NO_THROW(SaveCount(TProgressFile{c.copy, true, std::nullopt}, ++count)) << c.program;
+    }
+    for (const auto& c : cases) {
+        EXPECT_EQ(LoadCount(c.copy), 11 + (&c - cases)) << c.program;
+    }
+}
+
+// A program folder whose copy's path is too long for the system has no copy: its count stays
+// beside the executable.
+TEST_F(ProgressPlaceTest, ACopyTooLongToBeNamedLeavesTheCountBesideTheProgram) {
+    fs::path deep = FProgram;
+    while (OwnCopyFor(deep, FState).native().size() <= PATH_MAX) {
+        deep /= std::string(200, 'd');
+    }
+    EXPECT_EQ(FindProgressFile(deep, FState, TProgressPlace::BesideTheProgram).path,
+              deep / "work.ini");
+}
+
+// A copy in a folder that may not be searched may be there all the same: it is the file, so
+// that its load says it cannot be read, and another file never takes its place.
+TEST_F(ProgressPlaceTest, AnOwnCopyInAReadOnlyUnsearchableFolderIsStillTheFile) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "root may search any folder";
+    }
+    SaveCount(TProgressFile{FOwn, true, std::nullopt}, 123);
+    WriteBytes(FBeside, "[Progress]\nCount=5\n");
+    fs::permissions(FState / "folders", fs::perms::owner_read);
+    const TProgressFile file = Find();
+    fs::permissions(FState / "folders", fs::perms::owner_all);
+    EXPECT_EQ(file.path, FOwn);
+    EXPECT_EQ(LoadCount(file), 123);
 }
 
 }  // namespace
