@@ -58,7 +58,7 @@ debian_root_run() {
 
 debian_root_remove() {
     [[ -n $DEBIAN_ROOT && -d $DEBIAN_ROOT ]] || return 0
-    local pids proc mount _
+    local pids proc _
     for _ in 1 2 3 4 5; do
         pids=()
         for proc in /proc/[0-9]*; do
@@ -68,10 +68,19 @@ debian_root_remove() {
         kill -KILL "${pids[@]}" 2>/dev/null || true
         sleep 1
     done
-    for mount in $(awk -v root="$DEBIAN_ROOT/" 'index($2, root) == 1 { print $2 }' /proc/mounts |
-        sort -r); do
-        umount "$mount" 2>/dev/null || umount -l "$mount"
+    # The kernel writes a blank, a tab, a line's end and a backslash in a mount point as \040,
+    # \011, \012 and \134: every backslash there begins such an octal escape, which %b reads
+    # once it has a 0 before it. The mounts are listed parents first, so they go in reverse.
+    local targets=() target index failed=0
+    while read -r _ target _; do
+        printf -v target '%b' "${target//\\/\\0}"
+        [[ $target == "$DEBIAN_ROOT"/* ]] && targets+=("$target")
+    done </proc/self/mounts
+    for ((index = ${#targets[@]} - 1; index >= 0; index--)); do
+        umount "${targets[index]}" 2>/dev/null || umount -l "${targets[index]}" || failed=1
     done
-    rm -rf --one-file-system "$DEBIAN_ROOT"
+    # What is still mounted is never entered: its files are the machine's own.
+    rm -rf --one-file-system "$DEBIAN_ROOT" || failed=1
     DEBIAN_ROOT=
+    return "$failed"
 }

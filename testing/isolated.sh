@@ -6,6 +6,12 @@
 set -uo pipefail
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/pyramona-test.XXXXXX") || exit 1
 trap 'chmod -R u+rwx "$scratch" 2>/dev/null; rm -rf "$scratch"' EXIT
+# A test killed at its timeout (ctest sends SIGKILL, which no trap sees) takes this script with
+# it: a watcher in a session of its own, holding none of the test's output, removes the folder
+# once this script has gone.
+setsid sh -c 'while kill -0 "$1" 2>/dev/null; do sleep 1; done
+    chmod -R u+rwx "$2" 2>/dev/null; rm -rf "$2"' watcher "$$" "$scratch" \
+    </dev/null >/dev/null 2>&1 &
 mkdir -m 700 "$scratch/home" "$scratch/runtime"
 export HOME=$scratch/home XDG_RUNTIME_DIR=$scratch/runtime
 export XDG_CONFIG_HOME=$HOME/.config XDG_STATE_HOME=$HOME/.local/state
