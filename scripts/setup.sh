@@ -6,13 +6,13 @@ set -euo pipefail
 packages=(
     g++ clang libclang-rt-dev cmake ninja-build pkgconf
     libgtest-dev libgmock-dev libbenchmark-dev
-    qt6-base-dev qt6-qpa-plugins qt6-wayland
+    qt6-base-dev qt6-qpa-plugins qt6-wayland qt6-gtk-platformtheme libglib2.0-dev
     xvfb xauth libx11-dev libxcb1-dev libxtst-dev imagemagick xdotool time
     openbox wmctrl x11-utils desktop-file-utils appstream
     fonts-liberation
     debhelper dpkg-dev fakeroot lintian
     sway wtype grim libwayland-dev wayland-protocols python3
-    qemu-user
+    qemu-user mutter dbus-daemon strace at-spi2-core python3-pyatspi
 )
 
 missing=()

@@ -14,6 +14,14 @@ namespace {
 
 // Qt's messages while the platform starts, to be written out once it has.
 std::vector<QByteArray> gHeldBack;
+// Whether the platform is the list chosen here, Wayland's plugin with xcb behind it.
+bool gWaylandThenXcb = false;
+
+// What Qt says when the Wayland plugin is not installed (it is only recommended): with xcb
+// behind it, the program runs through Xwayland as it should, and nothing is amiss.
+bool IsNoWaylandPlugin(const QByteArray& message) {
+    return message.startsWith("Could not find the Qt platform plugin \"wayland\"");
+}
 
 // "NAME=value", or "NAME is not set".
 std::string Described(const char* name) {
@@ -74,6 +82,7 @@ void ChooseDisplayPlatform() {
     // A list: Qt looks for each plugin where it looks for any (QT_PLUGIN_PATH included) and
     // goes on to the next when one is missing or cannot reach its display.
     if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        gWaylandThenXcb = true;
         qputenv("QT_QPA_PLATFORM", "wayland;xcb");
     } else {
         qputenv("QT_QPA_PLATFORM", "xcb");
@@ -83,7 +92,9 @@ void ChooseDisplayPlatform() {
 void DisplayPlatformStarted() {
     qInstallMessageHandler(nullptr);
     for (const QByteArray& message : gHeldBack) {
-        std::fprintf(stderr, "%s\n", message.constData());
+        if (!(gWaylandThenXcb && IsNoWaylandPlugin(message))) {
+            std::fprintf(stderr, "%s\n", message.constData());
+        }
     }
     gHeldBack.clear();
 }

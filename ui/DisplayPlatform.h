@@ -14,9 +14,10 @@ namespace pyramona {
 // entry.
 void ChooseDisplayPlatform();
 
-// The application object exists: writes out the messages held back, and lets Qt's messages
-// through again. Call right after the application object is made, before any other message
-// handler is installed.
+// The application object exists: writes out the messages held back (but Qt's note that the
+// Wayland plugin is not installed, when this program chose Wayland with xcb behind it), and
+// lets Qt's messages through again. Call right after the application object is made, before any
+// other message handler is installed.
 void DisplayPlatformStarted();
 
 }  // namespace pyramona

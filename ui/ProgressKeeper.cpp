@@ -85,7 +85,6 @@ void TProgressKeeper::Checkpoint() {
 
 void TProgressKeeper::WriteCheckpoint(std::int64_t count) {
     std::exception_ptr failure;
-    bool show = false;
     {
         const std::lock_guard<std::mutex> write(FWriteMutex);
         // Once the end's save has begun, it writes a later count, before or after this thread
@@ -111,15 +110,43 @@ void TProgressKeeper::WriteCheckpoint(std::int64_t count) {
             FOnDisk = count;
             FCheckpointFailing = false;
         } else {
-            show = !std::exchange(FCheckpointFailing, true);
+            CheckpointFailed(failure);
         }
     }
-    // The box is the user interface thread's; the timer lives there and outlives this thread,
-    // so the call is queued to it. Later checkpoints run while the box is up.
-    if (show) {
+}
+
+void TProgressKeeper::CheckpointFailed(std::exception_ptr failure) {
+    // The box is the user interface thread's; the timer lives there and outlives every thread
+    // that writes, so the call is queued to it. Later checkpoints run while the box is up.
+    if (!std::exchange(FCheckpointFailing, true)) {
         QMetaObject::invokeMethod(
             &FCheckpointTimer, [failure] { Dispatch([&] { std::rethrow_exception(failure); }); },
             Qt::QueuedConnection);
+    }
+}
+
+void TProgressKeeper::SaveBeforeReconnect() {
+    const std::lock_guard<std::recursive_mutex> newest(gNewestMutex);
+    if (gNewest != nullptr) {
+        gNewest->SaveNow();
+    }
+}
+
+void TProgressKeeper::SaveNow() {
+    const std::lock_guard<std::mutex> write(FWriteMutex);
+    {
+        const std::lock_guard<std::mutex> state(FStateMutex);
+        if (FUnreadFile || FEndBegun) {
+            return;
+        }
+    }
+    try {
+        Save();
+        const std::lock_guard<std::mutex> state(FStateMutex);
+        FCheckpointFailing = false;
+    } catch (...) {
+        const std::lock_guard<std::mutex> state(FStateMutex);
+        CheckpointFailed(std::current_exception());
     }
 }
 

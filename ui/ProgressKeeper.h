@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -62,12 +63,24 @@ class TProgressKeeper {
     void SaveAtEnd(TEnd end);
 
     // SaveAtEnd(TEnd::DisplayGone) of the newest keeper that still exists, if any: from any
-    // thread, at an end that Qt makes itself.
+    // thread, at an end that Qt or GTK makes itself.
     static void SaveAtAbnormalEnd();
+
+    // The newest keeper's count written now, as a checkpoint writes it, but waiting for the
+    // write, from any thread: for the moment before Qt tries to reconnect to a compositor that
+    // went, as it ends the process at once should that fail. Does nothing when there is no
+    // keeper, the file could not be read, or the end's save has begun. A failure is shown as
+    // a failed checkpoint's.
+    static void SaveBeforeReconnect();
 
   private:
     // Writes `count` for Checkpoint, on the checkpoint's own thread.
     void WriteCheckpoint(std::int64_t count);
+    // SaveBeforeReconnect's write.
+    void SaveNow();
+    // A failed checkpoint: shown in the error box, on the user interface thread, unless the
+    // run of failures it belongs to has been shown already. With FStateMutex held.
+    void CheckpointFailed(std::exception_ptr failure);
     // SaveCount, unless the file could not be read; then EIniFileError "Unable to write to".
     // To be called with FWriteMutex held.
     void Save();

@@ -1,14 +1,19 @@
 #!/usr/bin/env bash
-# wayland_test.sh PROGRAM ACTIVATION-TOKEN [SCREENSHOT]: runs the real program under headless
+# wayland_test.sh PROGRAM ACTIVATION-TOKEN SLOW-FSYNC [SCREENSHOT]: runs the real program under headless
 # sway without Xwayland, as a user who is not root (nobody, when the test runs as root), and
 # expects: a native start with nothing on standard error; Space starting the search; a second
 # copy started with a token from the compositor bringing the first window into focus over another
-# window, and the keyboard with it; the count saved when the compositor is killed during a
-# search; and, with no display at all, one clear line and exit status 1 with work.ini untouched.
+# window, and the keyboard with it; without Qt's Wayland plugin, a start through X11 (an Xvfb
+# stands in for Xwayland) with nothing on standard error; the count saved when the compositor is
+# killed during a search. Then under headless mutter as on GNOME, GTK's platform theme loaded:
+# the count saved when mutter is killed during a search, and with the save held up on the disk,
+# the end 5 s after the compositor's, saying so. Last, with no display at all, one clear line and
+# exit status 1 with work.ini untouched.
 set -euo pipefail
 program=$1
 token_client=$2
-screenshot=${3:-}
+slow_fsync=$3
+screenshot=${4:-}
 scratch=$(mktemp -d)
 pids=()
 cleanup() {
@@ -24,7 +29,7 @@ user=$(id -un)
 chmod 755 "$scratch"
 run=$scratch/run
 mkdir -m 700 "$run" "$scratch/home"
-for folder in first other; do
+for folder in first other noplugin gnome; do
     mkdir "$scratch/$folder"
     cp "$program" "$scratch/$folder/pyramona"
     printf '[Progress]\nCount=1000\n' >"$scratch/$folder/work.ini"
@@ -32,6 +37,18 @@ done
 # The build folder may be one the test's user cannot enter.
 cp "$token_client" "$scratch/activation_token"
 token_client=$scratch/activation_token
+cp "$(dirname "$0")/press_button.py" "$slow_fsync" "$scratch/gnome/"
+# A copy that finds Qt's plugins with all but the Wayland platform plugin, through a qt.conf
+# beside it, as where qt6-wayland is not installed.
+plugins=$(dirname "$(ldd "$program" | awk '$1 ~ /^libQt6Core/ { print $3 }')")/qt6/plugins
+mkdir -p "$scratch/plugins/platforms"
+for plugin in "$plugins"/*; do
+    [[ $(basename "$plugin") == platforms ]] || ln -s "$plugin" "$scratch/plugins/"
+done
+for plugin in "$plugins"/platforms/*; do
+    [[ $(basename "$plugin") == libqwayland* ]] || ln -s "$plugin" "$scratch/plugins/platforms/"
+done
+printf '[Paths]\nPlugins = %s\n' "$scratch/plugins" >"$scratch/noplugin/qt.conf"
 chown -R "$user" "$scratch"
 cat >"$scratch/sway.config" <<'CONFIG'
 output HEADLESS-1 resolution 800x600
@@ -154,6 +171,23 @@ wait "$first" || fail "the first copy did not end cleanly"
 count=$(sed -n 's/^Count=//p' "$scratch/first/work.ini")
 ((count > 1000)) || fail "the count reached was not saved: $count"
 
+# Without Qt's Wayland plugin the program starts through X11 (Xwayland on a desktop; an Xvfb
+# here), and says nothing of the plugin it did not find.
+exec 4< <(exec "${as_user[@]}" Xvfb -displayfd 5 -nolisten tcp 5>&1 2>/dev/null)
+read -r -t 10 xdisplay <&4 || fail "no Xvfb to stand in for Xwayland"
+pids+=($(pgrep -u "$user" -n -x Xvfb))
+(cd "$scratch/noplugin" && exec "${as_user[@]}" "${session[@]}" DISPLAY=":$xdisplay" ./pyramona \
+    2>"$scratch/noplugin.err") &
+noplugin=$!
+pids+=($noplugin)
+on_x11() { grep -q libqxcb "/proc/$1/maps" && ! grep -q libqwayland "/proc/$1/maps"; }
+within 200 on_x11 "$noplugin" || fail "without the Wayland plugin the program did not start on X11"
+sleep 1
+kill -TERM "$noplugin"
+wait "$noplugin" || fail "the copy without the Wayland plugin did not end cleanly"
+[[ ! -s $scratch/noplugin.err ]] ||
+    fail "without the Wayland plugin, standard error: $(cat "$scratch/noplugin.err")"
+
 # The compositor ends during a search, killed as by a crash or a restart of the desktop: the count
 # reached is saved before the program ends, within 5 s.
 loaded=$count
@@ -171,10 +205,72 @@ within 100 ended "$lost" || fail "the program still runs 5 s after the composito
 count=$(sed -n 's/^Count=//p' "$scratch/first/work.ini")
 ((count > loaded)) || fail "the count reached when the compositor ended was not saved: $count"
 
+# GNOME: headless mutter in a session bus of its own, with GNOME's desktop name, so that Qt loads
+# its GTK platform theme, and with it GTK's own connection to the compositor, which ends the
+# program itself as soon as the compositor goes. mutter takes no virtual keyboard: the search is
+# started through the accessibility tree. gnome.sh SLOW: kills mutter during the search (with
+# SLOW, the library of that name holding up every fsync of the program 10 s) and writes
+# "STATUS MILLISECONDS", how the program ended and how long after the kill.
+{
+    declare -f within searched
+    cat <<'GNOME'
+set -euo pipefail
+slow=$1
+mutter --headless --wayland --no-x11 --wayland-display=gnome-0 --virtual-monitor 1024x768 \
+    >mutter.log 2>&1 &
+mutter=$!
+within 200 test -S "$XDG_RUNTIME_DIR/gnome-0" || { echo "mutter did not start" >result; exit 1; }
+export WAYLAND_DISPLAY=gnome-0 XDG_CURRENT_DESKTOP=GNOME QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+# Under AddressSanitizer the library comes before the sanitizer's, which it then accepts.
+held=()
+[[ -n $slow ]] && held=(LD_PRELOAD="$PWD/$(basename "$slow")"
+    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0")
+env "${held[@]}" ./pyramona 2>pyramona.err &
+program=$!
+./press_button.py pyramona Spustit || { echo "no button to press" >result; exit 1; }
+if [[ -z $slow ]]; then
+    within 600 searched "$program" || true
+else
+    sleep 1
+fi
+kill -KILL "$mutter"
+killed=$(date +%s%N)
+status=0
+wait "$program" || status=$?
+echo "$status $((($(date +%s%N) - killed) / 1000000))" >result
+GNOME
+} >"$scratch/gnome/gnome.sh"
+gnome_run=$scratch/gnome-run
+mkdir -m 700 "$gnome_run"
+chown -R "$user" "$scratch/gnome" "$gnome_run"
+# gnome SLOW: runs gnome.sh in a session of its own; "STATUS MILLISECONDS" on standard output.
+gnome() {
+    rm -f "$scratch/gnome/result"
+    find "$gnome_run" -mindepth 1 -delete  # the sockets a killed mutter left
+    (cd "$scratch/gnome" && "${as_user[@]}" XDG_RUNTIME_DIR="$gnome_run" \
+        timeout 60 dbus-run-session -- bash gnome.sh "$1" >/dev/null 2>&1) || true
+    cat "$scratch/gnome/result" 2>/dev/null || echo "gnome.sh did not finish"
+}
+loaded=$(sed -n 's/^Count=//p' "$scratch/gnome/work.ini")
+# number VALUE: whether VALUE is a whole number.
+number() { [[ $1 =~ ^[0-9]+$ ]]; }
+read -r status took < <(gnome "") || true
+number "$took" && ((took < 5000)) ||
+    fail "under mutter: $status $took; $(cat "$scratch/gnome/pyramona.err")"
+count=$(sed -n 's/^Count=//p' "$scratch/gnome/work.ini")
+((count > loaded)) || fail "the count reached when mutter ended was not saved: $count"
+read -r status took < <(gnome "$(basename "$slow_fsync")") || true
+number "$status" && number "$took" && ((status == 1 && took >= 4000 && took < 8000)) ||
+    fail "with the save held up, the end came $took ms after mutter's, status $status"
+grep -q '^pyramona: the display went away and closing took too long$' \
+    "$scratch/gnome/pyramona.err" || fail "standard error: $(cat "$scratch/gnome/pyramona.err")"
+
 # No display of either kind: one clear line, status 1, and work.ini as it was.
+before=$(cat "$scratch/other/work.ini")
 status=0
 (cd "$scratch/other" && "${as_user[@]}" ./pyramona 2>"$scratch/none.err" >/dev/null) || status=$?
 [[ $status -eq 1 ]] || fail "with no display the status was $status"
 [[ $(wc -l <"$scratch/none.err") -eq 1 ]] && grep -q '^pyramona: cannot open a window' "$scratch/none.err" ||
     fail "with no display standard error held: $(cat "$scratch/none.err")"
+[[ $(cat "$scratch/other/work.ini") == "$before" ]] || fail "with no display work.ini changed"
 echo "wayland test: passed"
