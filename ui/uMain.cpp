@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFont>
+#include <algorithm>
 
 #include "Accessibility.h"
 #include "Dispatch.h"
@@ -32,6 +33,8 @@ QFont FormFont() {
 }
 
 constexpr int kRefreshMilliseconds = 2000;
+// The least room between the caption's text and the count's.
+constexpr int kLabelGap = 4;
 
 }  // namespace
 
@@ -50,10 +53,11 @@ TMainForm::TMainForm(std::chrono::milliseconds checkpointInterval)
     move(232, 190);
     setFixedSize(250, 75);
 
-    // Both labels size themselves to their text.
+    // Both labels size themselves to their text. A sans font wider than the one the window is
+    // drawn with moves the count right, so that the caption never runs into it.
     L_PopisObj->move(40, 16);
     L_PopisObj->adjustSize();
-    L_Objem->move(136, 16);
+    L_Objem->move(std::max(136, L_PopisObj->x() + L_PopisObj->width() + kLabelGap), 16);
     L_Objem->adjustSize();
     Button->setGeometry(8, 48, 233, 25);
     // Enter presses the focused button, as Space does.

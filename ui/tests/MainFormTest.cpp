@@ -98,6 +98,19 @@ TEST_F(MainFormTest, TheWindowIsLaidOutAsDesigned) {
     EXPECT_LE(FForm->L_PopisObj->height(), 16);
 }
 
+// Whatever sans font stands in for the one the window is drawn with (the test runs once more
+// with Liberation Sans hidden from fontconfig), the caption is shown whole and stops before the
+// count begins.
+TEST_F(MainFormTest, TheCaptionKeepsItsGapFromTheCountWhateverTheFont) {
+    Open();
+    const QLabel* const caption = FForm->L_PopisObj;
+    const std::string font = caption->fontInfo().family().toStdString();
+    // Qt sizes a label to its text's fractional width rounded up.
+    EXPECT_NEAR(caption->width(), caption->fontMetrics().horizontalAdvance(caption->text()), 1)
+        << font;
+    EXPECT_LE(caption->geometry().right(), FForm->L_Objem->x() - 4) << font;
+}
+
 TEST_F(MainFormTest, TheLabelShowsZeroUntilTheFirstTickAndThenTheCount) {
     Store("[Progress]\nCount=500\n");
     Open();
