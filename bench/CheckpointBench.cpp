@@ -41,21 +41,21 @@ int main(int argc, char** argv) {
     std::vector<double> written;
     for (int i = 0; i < kCheckpoints; ++i) {
         ++count;  // a changed count, so that every checkpoint writes
+        // A checkpoint is skipped while the one before is still being written (its folder's
+        // flush follows the rename that shows its count), so the call is made again until the
+        // file holds the count; each call is one time the user interface thread is held up.
         const Clock::time_point started = Clock::now();
-        keeper.Checkpoint();
-        const Clock::time_point returned = Clock::now();
         while (pyramona::LoadCount() != count) {
-            std::this_thread::yield();
+            const Clock::time_point called = Clock::now();
+            keeper.Checkpoint();
+            held.push_back(Milliseconds(Clock::now() - called));
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
         }
-        held.push_back(Milliseconds(returned - started));
         written.push_back(Milliseconds(Clock::now() - started));
-        // The checkpoint's thread ends just after its write shows: the next checkpoint would
-        // be skipped while it has not.
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    std::printf("%d checkpoints (%s):\n", kCheckpoints,
+    std::printf("%d checkpoints, %zu calls (%s):\n", kCheckpoints, held.size(),
                 pyramona::ProgressFilePath().value().c_str());
     Print("the user interface thread held up", held);
-    Print("written, from the start", written);
+    Print("written, from the first call", written);
     return 0;
 }

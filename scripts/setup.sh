@@ -12,8 +12,10 @@ packages=(
     fonts-liberation
     debhelper dpkg-dev fakeroot lintian
     sway wtype grim libwayland-dev wayland-protocols python3
-    qemu-user mutter dbus-daemon strace at-spi2-core python3-pyatspi
+    qemu-user mutter dbus-daemon at-spi2-core python3-pyatspi
 )
+# From Debian 13 on, Qt reconnects to a restarted compositor: the Wayland test restarts KWin.
+[[ $(. /etc/os-release && echo "${VERSION_ID:-}") == 12 ]] || packages+=(kwin-wayland)
 
 missing=()
 for package in "${packages[@]}"; do

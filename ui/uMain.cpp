@@ -104,6 +104,14 @@ void TMainForm::customEvent(QEvent*) {
     }
 }
 
+void TMainForm::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (size() != minimumSize()) {
+        // After the platform's own handling of the configure that made this size.
+        QTimer::singleShot(0, this, [this] { resize(minimumSize()); });
+    }
+}
+
 void TMainForm::FormDestroy() {
     ProgressKeeper->SaveAtEnd(TEnd::WindowGone);
     CalcThread->Terminate();

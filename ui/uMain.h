@@ -30,6 +30,12 @@ class TMainForm : public QWidget {
   protected:
     // Runs what the worker has handed over, when it wakes this window.
     void customEvent(QEvent* event) override;
+    // Keeps the window's fixed size where the platform resized it: a compositor that leaves
+    // the frame to Qt while it has no decorations of its own (KWin without its Breeze
+    // decoration) may configure the whole window, Qt's frame included, at the content's size,
+    // which would hide the button. The window then asks for its size once more, which Qt
+    // passes on with the frame added.
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
     // Creates the worker, suspended and at lower priority, and the keeper of its progress, and

@@ -7,8 +7,11 @@
 # stands in for Xwayland) with nothing on standard error; the count saved when the compositor is
 # killed during a search. Then under headless mutter as on GNOME, GTK's platform theme loaded:
 # the count saved when mutter is killed during a search, and with the save held up on the disk,
-# the end 5 s after the compositor's, saying so. Last, with no display at all, one clear line and
-# exit status 1 with work.ini untouched.
+# the end 5 s after the compositor's, saying so. Where Qt reconnects (Qt 6.6 on, with
+# PYRAMONA_KWIN_WRAPPER naming kwin_wayland_wrapper), under KWin drawing no frame: the window at
+# 250 × 75 with its button, and a KWin restart survived, the count saved at the loss and again at
+# the close. Last, with no display at all, one clear line and exit status 1 with work.ini
+# untouched.
 set -euo pipefail
 program=$1
 token_client=$2
@@ -29,7 +32,7 @@ user=$(id -un)
 chmod 755 "$scratch"
 run=$scratch/run
 mkdir -m 700 "$run" "$scratch/home"
-for folder in first other noplugin gnome; do
+for folder in first other noplugin gnome kde; do
     mkdir "$scratch/$folder"
     cp "$program" "$scratch/$folder/pyramona"
     printf '[Progress]\nCount=1000\n' >"$scratch/$folder/work.ini"
@@ -37,7 +40,8 @@ done
 # The build folder may be one the test's user cannot enter.
 cp "$token_client" "$scratch/activation_token"
 token_client=$scratch/activation_token
-cp "$(dirname "$0")/press_button.py" "$slow_fsync" "$scratch/gnome/"
+cp "$(dirname "$0")/accessible.py" "$slow_fsync" "$scratch/gnome/"
+cp "$(dirname "$0")/accessible.py" "$scratch/kde/"
 # A copy that finds Qt's plugins with all but the Wayland platform plugin, through a qt.conf
 # beside it, as where qt6-wayland is not installed.
 plugins=$(dirname "$(ldd "$program" | awk '$1 ~ /^libQt6Core/ { print $3 }')")/qt6/plugins
@@ -227,7 +231,7 @@ held=()
     ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0")
 env "${held[@]}" ./pyramona 2>pyramona.err &
 program=$!
-./press_button.py pyramona Spustit || { echo "no button to press" >result; exit 1; }
+./accessible.py press pyramona Spustit || { echo "no button to press" >result; exit 1; }
 if [[ -z $slow ]]; then
     within 600 searched "$program" || true
 else
@@ -240,17 +244,21 @@ wait "$program" || status=$?
 echo "$status $((($(date +%s%N) - killed) / 1000000))" >result
 GNOME
 } >"$scratch/gnome/gnome.sh"
-gnome_run=$scratch/gnome-run
-mkdir -m 700 "$gnome_run"
-chown -R "$user" "$scratch/gnome" "$gnome_run"
-# gnome SLOW: runs gnome.sh in a session of its own; "STATUS MILLISECONDS" on standard output.
-gnome() {
-    rm -f "$scratch/gnome/result"
-    find "$gnome_run" -mindepth 1 -delete  # the sockets a killed mutter left
-    (cd "$scratch/gnome" && "${as_user[@]}" XDG_RUNTIME_DIR="$gnome_run" \
-        timeout 60 dbus-run-session -- bash gnome.sh "$1" >/dev/null 2>&1) || true
-    cat "$scratch/gnome/result" 2>/dev/null || echo "gnome.sh did not finish"
+session_run=$scratch/session-run
+mkdir -m 700 "$session_run"
+chown -R "$user" "$scratch/gnome" "$scratch/kde" "$session_run"
+# in_session DESKTOP ARGS...: runs DESKTOP/DESKTOP.sh ARGS in a session bus and a runtime folder
+# of its own, and prints the result it wrote.
+in_session() {
+    local desktop=$1
+    shift
+    rm -f "$scratch/$desktop/result"
+    find "$session_run" -mindepth 1 -delete  # the sockets a killed compositor left
+    (cd "$scratch/$desktop" && "${as_user[@]}" XDG_RUNTIME_DIR="$session_run" \
+        timeout 90 dbus-run-session -- bash "$desktop.sh" "$@" >/dev/null 2>&1) || true
+    cat "$scratch/$desktop/result" 2>/dev/null || echo "$desktop.sh did not finish"
 }
+gnome() { in_session gnome "$@"; }
 loaded=$(sed -n 's/^Count=//p' "$scratch/gnome/work.ini")
 # number VALUE: whether VALUE is a whole number.
 number() { [[ $1 =~ ^[0-9]+$ ]]; }
@@ -264,6 +272,59 @@ number "$status" && number "$took" && ((status == 1 && took >= 4000 && took < 80
     fail "with the save held up, the end came $took ms after mutter's, status $status"
 grep -q '^pyramona: the display went away and closing took too long$' \
     "$scratch/gnome/pyramona.err" || fail "standard error: $(cat "$scratch/gnome/pyramona.err")"
+
+# KDE Plasma (where Qt reconnects, from Qt 6.6 on): KWin under kwin_wayland_wrapper, which keeps
+# the socket and starts KWin again when it crashes, with QT_WAYLAND_RECONNECT set as a Plasma
+# session sets it. This KWin has no Breeze decoration and leaves the frame to Qt. kde.sh writes
+# what the accessibility tree shows before KWin is killed during the search ("before") and
+# 10 s after ("after", and "later" 2.5 s on), and "STATUS SAVED FINAL": the program's status
+# after a SIGTERM then, or "ended" when it did not live on, and the counts saved at the loss and
+# at that end.
+if [[ -n ${PYRAMONA_KWIN_WRAPPER:-} ]]; then
+    {
+        declare -f within searched
+        cat <<'KDE'
+set -euo pipefail
+"$1" --virtual --no-lockscreen --no-global-shortcuts \
+    --width 1024 --height 768 >kwin.log 2>&1 &
+within 200 test -S "$XDG_RUNTIME_DIR/wayland-0" || { echo "kwin did not start" >result; exit 1; }
+export WAYLAND_DISPLAY=wayland-0 QT_WAYLAND_RECONNECT=1 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+./pyramona 2>pyramona.err &
+program=$!
+./accessible.py press pyramona Spustit || { echo "no button to press" >result; exit 1; }
+./accessible.py describe pyramona >before
+within 600 searched "$program" || true
+pkill -KILL -x -u "$(id -u)" kwin_wayland
+sleep 10
+kill -0 "$program" 2>/dev/null || { echo "ended" >result; exit 0; }
+saved=$(sed -n 's/^Count=//p' work.ini)
+./accessible.py describe pyramona >after || true
+sleep 2.5
+./accessible.py describe pyramona >later || true
+kill -TERM "$program"
+status=0
+wait "$program" || status=$?
+echo "$status $saved $(sed -n 's/^Count=//p' work.ini)" >result
+KDE
+    } >"$scratch/kde/kde.sh"
+    # frame FILE: "WIDTH HEIGHT" of the window the accessibility tree showed; button FILE: the
+    # bottom edge of the button; count FILE: the count shown.
+    frame() { awk '$1 == "frame" { print $4, $5; exit }' "$1"; }
+    button() { awk '$1 ~ /button$/ { print $3 + $5; exit }' "$1"; }
+    count() { awk '$1 == "label" && $NF ~ /^[0-9]+$/ { print $NF; exit }' "$1"; }
+    read -r status saved final < <(in_session kde "$PYRAMONA_KWIN_WRAPPER") || true
+    [[ $(frame "$scratch/kde/before") == "250 75" ]] ||
+        fail "under KWin drawing no frame the window was $(frame "$scratch/kde/before")"
+    (($(button "$scratch/kde/before") <= 75)) || fail "under KWin the button lay outside the window"
+    [[ $status == 0 ]] || fail "KWin's restart: $status $saved $final; $(cat "$scratch/kde/pyramona.err")"
+    [[ $(frame "$scratch/kde/after") == "250 75" ]] ||
+        fail "after KWin's restart the window was '$(frame "$scratch/kde/after")'"
+    number "$(count "$scratch/kde/after")" && number "$(count "$scratch/kde/later")" &&
+        (($(count "$scratch/kde/later") > $(count "$scratch/kde/after"))) ||
+        fail "after KWin's restart the count did not refresh"
+    number "$saved" && ((saved > 1000)) || fail "the count was not saved at KWin's loss: $saved"
+    number "$final" && ((final > saved)) || fail "the close after KWin's restart saved $final"
+fi
 
 # No display of either kind: one clear line, status 1, and work.ini as it was.
 before=$(cat "$scratch/other/work.ini")
