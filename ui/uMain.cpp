@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QFont>
 #include <algorithm>
+#include <utility>
 
 #include "Accessibility.h"
 #include "Dispatch.h"
@@ -33,6 +34,8 @@ QFont FormFont() {
 }
 
 constexpr int kRefreshMilliseconds = 2000;
+// How often the window asks again for its size when the platform gives it the same other one.
+constexpr int kMaxSizeRequests = 3;
 // The least room between the caption's text and the count's.
 constexpr int kLabelGap = 4;
 
@@ -106,7 +109,15 @@ void TMainForm::customEvent(QEvent*) {
 
 void TMainForm::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (size() != minimumSize()) {
+    // A few times over for the same size (KWin may configure it twice before it takes the
+    // frame into account); a platform that insists on a size (a tiling window manager) then
+    // keeps it, rather than be asked again and again.
+    if (size() == minimumSize()) {
+        return;
+    }
+    FPlatformsSizeTimes =
+        size() == std::exchange(FPlatformsSize, size()) ? FPlatformsSizeTimes + 1 : 1;
+    if (FPlatformsSizeTimes <= kMaxSizeRequests) {
         // After the platform's own handling of the configure that made this size.
         QTimer::singleShot(0, this, [this] { resize(minimumSize()); });
     }

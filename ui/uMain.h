@@ -50,6 +50,10 @@ class TMainForm : public QWidget {
     void TimerTimer();
 
     const std::chrono::milliseconds FCheckpointInterval;
+    // The last size other than its own that the platform gave the window, and how many times
+    // in a row it gave it.
+    QSize FPlatformsSize;
+    int FPlatformsSizeTimes = 0;
 };
 
 // The success message, run on the user interface thread through the worker's hand-over.
