@@ -24,7 +24,7 @@ constexpr std::string_view kDefaultCount = "2";
 constexpr std::string_view kFileName = "work.ini";
 // Marks a program folder's component in the own copies' tree that would otherwise be named like
 // a copy, or like a marked one (see OwnCopyFor).
-constexpr std::string kEscape = "%";
+constexpr char kEscape = '%';
 
 // What a message can name when the executable's directory is unknown: the file beside the
 // name the program was started by, as the kernel kept it, or the bare file name.
