@@ -113,6 +113,10 @@ void TMainForm::resizeEvent(QResizeEvent* event) {
     // frame into account); a platform that insists on a size (a tiling window manager) then
     // keeps it, rather than be asked again and again.
     if (size() == minimumSize()) {
+        // Taken: a later configure (as after a reconnect to a compositor started again) gets
+        // its own tries.
+        FPlatformsSize = QSize();
+        FPlatformsSizeTimes = 0;
         return;
     }
     FPlatformsSizeTimes =
