@@ -73,7 +73,11 @@ void TProgressKeeper::Checkpoint() {
         FCheckpointThread.join();
     }
     try {
-        FCheckpointThread = std::thread([this, count] { WriteCheckpoint(count); });
+        FCheckpointThread = std::thread([this, count] {
+            WriteAsCheckpoint(count);
+            const std::lock_guard<std::mutex> state(FStateMutex);
+            FCheckpointWriting = false;
+        });
     } catch (const std::exception& failure) {
         const std::lock_guard<std::mutex> state(FStateMutex);
         FCheckpointWriting = false;
@@ -83,35 +87,28 @@ void TProgressKeeper::Checkpoint() {
     }
 }
 
-void TProgressKeeper::WriteCheckpoint(std::int64_t count) {
-    std::exception_ptr failure;
+void TProgressKeeper::WriteAsCheckpoint(std::int64_t count) {
+    const std::lock_guard<std::mutex> write(FWriteMutex);
     {
-        const std::lock_guard<std::mutex> write(FWriteMutex);
-        // Once the end's save has begun, it writes a later count, before or after this thread
-        // would have: an older count must not follow it.
-        bool endBegun = false;
-        {
-            const std::lock_guard<std::mutex> state(FStateMutex);
-            endBegun = FEndBegun;
-        }
-        try {
-            if (!endBegun) {
-                SaveCount(count);
-            }
-        } catch (...) {
-            failure = std::current_exception();
-        }
+        // Once the end's save has begun, it writes a later count, before or after this one
+        // would have been: an older count must not follow it.
         const std::lock_guard<std::mutex> state(FStateMutex);
-        FCheckpointWriting = false;
-        if (endBegun) {
+        if (FUnreadFile || FEndBegun) {
             return;
         }
-        if (failure == nullptr) {
-            FOnDisk = count;
-            FCheckpointFailing = false;
-        } else {
-            CheckpointFailed(failure);
-        }
+    }
+    std::exception_ptr failure;
+    try {
+        SaveCount(count);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    const std::lock_guard<std::mutex> state(FStateMutex);
+    if (failure == nullptr) {
+        FOnDisk = count;
+        FCheckpointFailing = false;
+    } else {
+        CheckpointFailed(failure);
     }
 }
 
@@ -128,25 +125,7 @@ void TProgressKeeper::CheckpointFailed(std::exception_ptr failure) {
 void TProgressKeeper::SaveBeforeReconnect() {
     const std::lock_guard<std::recursive_mutex> newest(gNewestMutex);
     if (gNewest != nullptr) {
-        gNewest->SaveNow();
-    }
-}
-
-void TProgressKeeper::SaveNow() {
-    const std::lock_guard<std::mutex> write(FWriteMutex);
-    {
-        const std::lock_guard<std::mutex> state(FStateMutex);
-        if (FUnreadFile || FEndBegun) {
-            return;
-        }
-    }
-    try {
-        Save();
-        const std::lock_guard<std::mutex> state(FStateMutex);
-        FCheckpointFailing = false;
-    } catch (...) {
-        const std::lock_guard<std::mutex> state(FStateMutex);
-        CheckpointFailed(std::current_exception());
+        gNewest->WriteAsCheckpoint(gNewest->FCount);
     }
 }
 

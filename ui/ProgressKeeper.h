@@ -74,10 +74,10 @@ class TProgressKeeper {
     static void SaveBeforeReconnect();
 
   private:
-    // Writes `count` for Checkpoint, on the checkpoint's own thread.
-    void WriteCheckpoint(std::int64_t count);
-    // SaveBeforeReconnect's write.
-    void SaveNow();
+    // Writes `count` as a checkpoint does, under FWriteMutex: on the checkpoint's own thread,
+    // or for SaveBeforeReconnect. Nothing for a file that could not be read, or once the end's
+    // save has begun.
+    void WriteAsCheckpoint(std::int64_t count);
     // A failed checkpoint: shown in the error box, on the user interface thread, unless the
     // run of failures it belongs to has been shown already. With FStateMutex held.
     void CheckpointFailed(std::exception_ptr failure);

@@ -4,7 +4,6 @@
 #include <QEvent>
 #include <QFont>
 #include <algorithm>
-#include <utility>
 
 #include "Accessibility.h"
 #include "Dispatch.h"
@@ -34,7 +33,7 @@ QFont FormFont() {
 }
 
 constexpr int kRefreshMilliseconds = 2000;
-// How often the window asks again for its size when the platform gives it the same other one.
+// How often in a row the window asks again for its size when the platform gives it another.
 constexpr int kMaxSizeRequests = 3;
 // The least room between the caption's text and the count's.
 constexpr int kLabelGap = 4;
@@ -109,19 +108,16 @@ void TMainForm::customEvent(QEvent*) {
 
 void TMainForm::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    // A few times over for the same size (KWin may configure it twice before it takes the
-    // frame into account); a platform that insists on a size (a tiling window manager) then
-    // keeps it, rather than be asked again and again.
+    // Taken: a later configure (as after a reconnect to a compositor started again) gets tries
+    // of its own.
     if (size() == minimumSize()) {
-        // Taken: a later configure (as after a reconnect to a compositor started again) gets
-        // its own tries.
-        FPlatformsSize = QSize();
-        FPlatformsSizeTimes = 0;
+        FSizeRequests = 0;
         return;
     }
-    FPlatformsSizeTimes =
-        size() == std::exchange(FPlatformsSize, size()) ? FPlatformsSizeTimes + 1 : 1;
-    if (FPlatformsSizeTimes <= kMaxSizeRequests) {
+    // A few times over (KWin may configure the frame-less size twice before it takes the frame
+    // into account); a platform that insists on a size (a tiling window manager) then keeps it,
+    // rather than be asked again and again.
+    if (++FSizeRequests <= kMaxSizeRequests) {
         // After the platform's own handling of the configure that made this size.
         QTimer::singleShot(0, this, [this] { resize(minimumSize()); });
     }

@@ -50,10 +50,8 @@ class TMainForm : public QWidget {
     void TimerTimer();
 
     const std::chrono::milliseconds FCheckpointInterval;
-    // The last size other than its own that the platform gave the window, and how many times
-    // in a row it gave it.
-    QSize FPlatformsSize;
-    int FPlatformsSizeTimes = 0;
+    // How many times in a row the window has asked for its size since it last had it.
+    int FSizeRequests = 0;
 };
 
 // The success message, run on the user interface thread through the worker's hand-over.
