@@ -2,7 +2,9 @@
 // window, on the offscreen platform. Once with a second load keeping the other core busy, once
 // more so with a checkpoint of the count every 100 ms (600 times as often as the program makes
 // them), once more with every fsync of those checkpoints held up 2 s, as a slow network file
-// system or a sleeping disk holds it, and once with the window, the search and an ordinary busy
+// system or a sleeping disk holds it, once with every fsync held up 10 s while the window's
+// thread makes the save before a reconnect to a compositor every 3 s (as Qt 6.8 says the
+// connection broke on that thread), and once with the window, the search and an ordinary busy
 // program all on one core.
 
 #include <QApplication>
@@ -48,8 +50,10 @@ double Milliseconds(Clock::duration duration) {
 }
 
 // Opens the window, starts the search and prints how late each of kTicks refreshes came.
-void MeasureLateness(const char* setting, std::chrono::milliseconds checkpointInterval =
-                                              pyramona::TProgressKeeper::kCheckpointInterval) {
+void MeasureLateness(
+    const char* setting,
+    std::chrono::milliseconds checkpointInterval = pyramona::TProgressKeeper::kCheckpointInterval,
+    bool reconnects = false) {
     std::vector<double> lateness;
     Clock::time_point started;
     {
@@ -63,6 +67,13 @@ void MeasureLateness(const char* setting, std::chrono::milliseconds checkpointIn
                 QApplication::quit();
             }
         });
+        QTimer reconnect;
+        reconnect.setInterval(3000);
+        QObject::connect(&reconnect, &QTimer::timeout,
+                         [] { pyramona::TProgressKeeper::SaveBeforeReconnect(); });
+        if (reconnects) {
+            reconnect.start();
+        }
         started = Clock::now();
         form.Button->click();
         QApplication::exec();
@@ -100,6 +111,13 @@ int main(int argc, char** argv) {
             MeasureLateness(
                 "worker searching, other core busy, a checkpoint every 100 ms, every fsync 2 s",
                 std::chrono::milliseconds(100));
+        }
+        {
+            const TSlowFSync hungDisk(std::chrono::seconds(10));
+            MeasureLateness(
+                "worker searching, other core busy, every fsync 10 s, a save before "
+                "a reconnect every 3 s",
+                pyramona::TProgressKeeper::kCheckpointInterval, true);
         }
         done = true;
         load.join();

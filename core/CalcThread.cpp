@@ -10,9 +10,10 @@
 
 namespace pyramona {
 
-static_assert(std::atomic<std::int64_t>::is_always_lock_free,
-              "the count must be read and written whole, without a lock");
-
+// The count is read and written whole: lock-free wherever the target has 64-bit atomic
+// instructions, and under libatomic's own lock where it has not (armel). No signal handler
+// touches it, so that lock is never taken inside one; the stop and the hand-over use flags and
+// locks of their own.
 // What the body uses, shared by the owner's handle and the running body so that it lives as
 // long as either of them.
 struct TCalcThread::TState {

@@ -24,7 +24,7 @@ bool IsSquarePyramidalOneByOne(std::int64_t candidate) {
 
 std::vector<TSquarePyramidalPath> SquarePyramidalPathsOfThisProcessor() {
     std::vector<TSquarePyramidalPath> paths{{"one by one", IsSquarePyramidalOneByOne},
-                                            {"sse2", IsSquarePyramidalSse2}};
+                                            {kTwoLanesName, IsSquarePyramidalTwoLanes}};
 #if defined(__x86_64__)
     if (__builtin_cpu_supports("avx2")) {
         paths.push_back({"avx2", IsSquarePyramidalAvx2});

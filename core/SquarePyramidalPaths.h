@@ -10,16 +10,28 @@
 namespace pyramona {
 
 struct TSquarePyramidalPath {
-    const char* FName;  // "one by one", "sse2" or "avx2"
+    const char* FName;  // "one by one", kTwoLanesName or "avx2"
     bool (*FIsSquarePyramidal)(std::int64_t candidate);
 };
 
 // One term after another in a single running sum: the reference for the others.
 bool IsSquarePyramidalOneByOne(std::int64_t candidate);
 
-// The terms spread over SSE2 lanes, which every x86-64 processor has (on other processors,
-// over the vector lanes the compiler's baseline offers).
-bool IsSquarePyramidalSse2(std::int64_t candidate);
+// The terms spread over two 64-bit lanes of the vectors the target's baseline instruction set
+// has, which every processor of that target runs.
+bool IsSquarePyramidalTwoLanes(std::int64_t candidate);
+
+// The two-lane path's name: the vector instructions it is built with, from the compiler's
+// target; "plain" where that target's baseline has no 16-byte vectors.
+#if defined(__SSE2__)
+inline constexpr const char* kTwoLanesName = "sse2";
+#elif defined(__ARM_NEON)
+inline constexpr const char* kTwoLanesName = "neon";
+#elif defined(__VSX__)
+inline constexpr const char* kTwoLanesName = "vsx";
+#else
+inline constexpr const char* kTwoLanesName = "plain";
+#endif
 
 #if defined(__x86_64__)
 // The terms spread over AVX2 lanes. Only on a processor with AVX2.

@@ -67,6 +67,17 @@ std::filesystem::path OwnCopyFor(const std::filesystem::path& programFolder,
     return copy / kFileName;
 }
 
+namespace {
+
+// The user's own copy for `programFolder` as the release before named it, with no component
+// marked.
+std::filesystem::path UnmarkedOwnCopyFor(const std::filesystem::path& programFolder,
+                                         const std::filesystem::path& stateFolder) {
+    return stateFolder / "folders" / programFolder.relative_path() / kFileName;
+}
+
+}  // namespace
+
 TProgressFile FindProgressFile(const std::filesystem::path& programFolder,
                                const std::optional<std::filesystem::path>& stateFolder,
                                TProgressPlace place) {
@@ -83,13 +94,18 @@ TProgressFile FindProgressFile(const std::filesystem::path& programFolder,
         return {own, true, std::nullopt};
     }
     if (errno == ENAMETOOLONG) {
-        return {beside, false, std::nullopt};
+        return {beside, false, std::nullopt, !FolderTakesTheSave(programFolder)};
     }
     // A copy that may be there but cannot be looked at (a folder on its way that may not be
     // searched, an I/O error) is not taken for none: its load then says it cannot be read, and
     // nothing is written over it.
     if (errno != ENOENT && errno != ENOTDIR) {
         return {own, true, std::nullopt};
+    }
+    // The release before kept this folder's copy here: it is this folder's count.
+    const std::filesystem::path unmarked = UnmarkedOwnCopyFor(programFolder, *stateFolder);
+    if (unmarked != own && ::lstat(unmarked.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
+        return {own, true, unmarked};
     }
     if (FolderTakesTheSave(programFolder)) {
         return {beside, false, std::nullopt};
@@ -145,7 +161,16 @@ void SaveCount(const TProgressFile& file, std::int64_t count) {
         throw EIniFileError("Unable to write to " + file.path.string());
     }
     TIniFile ini(file.path, file.startsFrom);
-    ini.WriteString(kSection, kKey, Int64ToStr(count));
+    try {
+        ini.WriteString(kSection, kKey, Int64ToStr(count));
+    } catch (const EIniFileError& failure) {
+        if (!file.ownCopyTooLong) {
+            throw;
+        }
+        throw EIniFileError(std::string(failure.what()) +
+                            " (its folder takes no save, and a copy of your own for it would "
+                            "have a path too long for the system)");
+    }
 }
 
 void SaveCount(const std::filesystem::path& file, std::int64_t count) {

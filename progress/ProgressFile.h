@@ -31,6 +31,9 @@ struct TProgressFile {
     // For a user's own copy not made yet: the work.ini beside the executable that it starts
     // from, as a copy of it whose count the save then replaces.
     std::optional<std::filesystem::path> startsFrom;
+    // Beside the executable although its folder takes no save, as the user's own copy for that
+    // folder would have a path too long for the system: a failed save says so.
+    bool ownCopyTooLong = false;
 };
 
 // The user's own copy of the work.ini in `programFolder` (an absolute path), one for each
@@ -45,7 +48,9 @@ std::filesystem::path OwnCopyFor(const std::filesystem::path& programFolder,
 // `stateFolder` (see StateFolder), found afresh on each call. Beside the executable whenever
 // the user's copy cannot be named (no state folder, or a path too long). A copy that may exist
 // but cannot be looked at is the file, so that its load reports it instead of another file
-// taking its place.
+// taking its place. Where no copy exists but one that the release before kept for this folder
+// does (at the path it had before components named "work.ini" or beginning with "%" were
+// marked), the copy starts from that one: its count is taken over once, and it stays as it is.
 TProgressFile FindProgressFile(const std::filesystem::path& programFolder,
                                const std::optional<std::filesystem::path>& stateFolder,
                                TProgressPlace place);
@@ -69,7 +74,8 @@ std::int64_t LoadCount(const std::filesystem::path& file);
 // Stores the count, keeping the rest of the file as it was (for a user's copy not made yet,
 // the rest of the file it starts from, which stays untouched). Throws EIniFileError
 // "Unable to write to <full path>" when it cannot, and then the file is as it was; when the
-// executable's directory cannot be found, <full path> is named as for LoadCount.
+// executable's directory cannot be found, <full path> is named as for LoadCount. Where the
+// user's own copy could not be named (ownCopyTooLong), the message says why it was not used.
 void SaveCount(std::int64_t count);
 void SaveCount(const TProgressFile& file, std::int64_t count);
 void SaveCount(const std::filesystem::path& file, std::int64_t count);

@@ -54,22 +54,23 @@ TConnectionNews ConnectionNews(QtMsgType type, const QString& message) {
 }
 
 void OnMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    switch (ConnectionNews(type, message)) {
-        case TConnectionNews::Reconnecting:
-            TProgressKeeper::SaveBeforeReconnect();
-            break;
-        case TConnectionNews::Lost:
-            EndWithinTheBound();
-            SaveCountReached();
-            break;
-        case TConnectionNews::None:
-            if (type == QtFatalMsg) {
-                SaveCountReached();
-            }
-            break;
+    const TConnectionNews news = ConnectionNews(type, message);
+    if (news == TConnectionNews::Lost) {
+        EndWithinTheBound();
+    }
+    // A fatal message's handler ends the process itself: its save comes first. Qt's own end
+    // after the loss of its connection comes only once this returns, so the line that says why
+    // is written first, and stays should the save run past the bound.
+    if (type == QtFatalMsg) {
+        SaveCountReached();
     }
     if (gPreviousHandler != nullptr) {
         gPreviousHandler(type, context, message);
+    }
+    if (news == TConnectionNews::Lost) {
+        SaveCountReached();
+    } else if (news == TConnectionNews::Reconnecting) {
+        TProgressKeeper::SaveBeforeReconnect();
     }
 }
 
@@ -115,11 +116,16 @@ GLogWriterOutput OnGlibMessage(GLogLevelFlags level, const GLogField* fields, gs
             message = text;
         }
     }
-    if (GdkEndsTheProcess(domain, message)) {
+    const bool ends = GdkEndsTheProcess(domain, message);
+    if (ends) {
         EndWithinTheBound();
+    }
+    // GDK ends the process only once this returns: its line first, then the save.
+    const GLogWriterOutput written = g_log_writer_default(level, fields, count, data);
+    if (ends) {
         SaveCountReached();
     }
-    return g_log_writer_default(level, fields, count, data);
+    return written;
 }
 
 }  // namespace

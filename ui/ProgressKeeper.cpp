@@ -1,9 +1,9 @@
 #include "ProgressKeeper.h"
 
-#include <QThread>
 #include <cstdio>
 #include <exception>
-#include <utility>
+#include <mutex>
+#include <optional>
 
 #include "Dispatch.h"
 #include "Errors.h"
@@ -13,9 +13,9 @@
 namespace pyramona {
 namespace {
 
-// The keeper SaveAtAbnormalEnd saves, and the lock under which that save runs: a keeper being
-// destroyed waits on it, so that the save never runs in a keeper that is gone. Recursive, for an
-// end that Qt makes on the thread of a save already under way.
+// The keeper that the static functions save, and the lock they save it under: a keeper being
+// destroyed waits on it, so that no save runs in a keeper that is gone. Recursive, for an end
+// that Qt makes on a thread already inside one of them.
 std::recursive_mutex gNewestMutex;
 TProgressKeeper* gNewest = nullptr;
 
@@ -23,135 +23,79 @@ TProgressKeeper* gNewest = nullptr;
 
 TProgressKeeper::TProgressKeeper(const std::atomic<std::int64_t>& count,
                                  std::chrono::milliseconds interval)
-    : FCount(count) {
-    FCheckpointTimer.setInterval(interval);
-    QObject::connect(&FCheckpointTimer, &QTimer::timeout, [this] { Checkpoint(); });
+    : FCount(count), FInterval(interval) {
     const std::lock_guard<std::recursive_mutex> newest(gNewestMutex);
     gNewest = this;
 }
 
 TProgressKeeper::~TProgressKeeper() {
-    {
-        const std::lock_guard<std::recursive_mutex> newest(gNewestMutex);
-        if (gNewest == this) {
-            gNewest = nullptr;
-        }
+    const std::lock_guard<std::recursive_mutex> newest(gNewestMutex);
+    if (gNewest == this) {
+        gNewest = nullptr;
     }
-    if (FCheckpointThread.joinable()) {
-        FCheckpointThread.join();
-    }
+    FWriter.reset();
 }
 
 std::int64_t TProgressKeeper::Load() {
-    try {
-        const std::int64_t count = LoadCount();
-        const std::lock_guard<std::mutex> state(FStateMutex);
-        FOnDisk = count;
-        return count;
-    } catch (const EIniFileError&) {
-        // Unknown when the executable's folder is; SaveCount then refuses by itself.
-        FUnreadFile = ProgressFilePath();
-        throw;
-    }
-}
-
-void TProgressKeeper::StartCheckpoints() {
-    FCheckpointTimer.start();
-}
-
-void TProgressKeeper::Checkpoint() {
-    const std::int64_t count = FCount;
-    {
-        const std::lock_guard<std::mutex> state(FStateMutex);
-        if (FUnreadFile || FOnDisk == count || FCheckpointWriting || FEndBegun) {
-            return;
-        }
-        FCheckpointWriting = true;
-    }
-    // The thread before, if any, has written its count: only its end is left to wait for.
-    if (FCheckpointThread.joinable()) {
-        FCheckpointThread.join();
-    }
-    try {
-        FCheckpointThread = std::thread([this, count] {
-            WriteAsCheckpoint(count);
-            const std::lock_guard<std::mutex> state(FStateMutex);
-            FCheckpointWriting = false;
-        });
-    } catch (const std::exception& failure) {
-        const std::lock_guard<std::mutex> state(FStateMutex);
-        FCheckpointWriting = false;
-        if (!std::exchange(FCheckpointFailing, true)) {
-            ShowException(failure);
-        }
-    }
-}
-
-void TProgressKeeper::WriteAsCheckpoint(std::int64_t count) {
-    const std::lock_guard<std::mutex> write(FWriteMutex);
-    {
-        // Once the end's save has begun, it writes a later count, before or after this one
-        // would have been: an older count must not follow it.
-        const std::lock_guard<std::mutex> state(FStateMutex);
-        if (FUnreadFile || FEndBegun) {
-            return;
-        }
-    }
+    std::optional<std::int64_t> onDisk;
+    std::optional<std::filesystem::path> unreadFile;
     std::exception_ptr failure;
     try {
-        SaveCount(count);
+        onDisk = LoadCount();
+    } catch (const EIniFileError&) {
+        // Unknown when the executable's folder is; the writer then refuses every save.
+        unreadFile = ProgressFilePath().value_or("work.ini");
+        failure = std::current_exception();
     } catch (...) {
         failure = std::current_exception();
     }
-    const std::lock_guard<std::mutex> state(FStateMutex);
-    if (failure == nullptr) {
-        FOnDisk = count;
-        FCheckpointFailing = false;
-    } else {
-        CheckpointFailed(failure);
-    }
-}
-
-void TProgressKeeper::CheckpointFailed(std::exception_ptr failure) {
-    // The box is the user interface thread's; the timer lives there and outlives every thread
-    // that writes, so the call is queued to it. Later checkpoints run while the box is up.
-    if (!std::exchange(FCheckpointFailing, true)) {
+    // The writer's thread queues a failed checkpoint's box to this thread, unless the session has
+    // ended: then nobody may be there to answer it.
+    auto checkpointFailed = [this](std::exception_ptr failed) {
+        if (SessionEnded()) {
+            try {
+                std::rethrow_exception(failed);
+            } catch (const std::exception& failure) {
+                std::fprintf(stderr, "pyramona: %s\n", failure.what());
+            }
+            return;
+        }
         QMetaObject::invokeMethod(
-            &FCheckpointTimer, [failure] { Dispatch([&] { std::rethrow_exception(failure); }); },
+            &FBoxes, [failed] { Dispatch([&] { std::rethrow_exception(failed); }); },
             Qt::QueuedConnection);
+    };
+    {
+        const std::lock_guard<std::recursive_mutex> newest(gNewestMutex);
+        FWriter = std::make_unique<TProgressWriter>(FCount, onDisk, std::move(unreadFile),
+                                                    checkpointFailed, SessionSignalFd());
     }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+    return *onDisk;
 }
 
-void TProgressKeeper::SaveBeforeReconnect() {
-    const std::lock_guard<std::recursive_mutex> newest(gNewestMutex);
-    if (gNewest != nullptr) {
-        gNewest->WriteAsCheckpoint(gNewest->FCount);
+void TProgressKeeper::StartCheckpoints() {
+    if (FWriter) {
+        FWriter->StartCheckpoints(FInterval);
     }
 }
 
 void TProgressKeeper::SaveAtEnd(TEnd end) {
-    // A later call, from another thread (as when the display connection breaks, Qt's threads
-    // may each end the process), waits here until the first call's save is done.
-    const std::lock_guard<std::recursive_mutex> endOnce(FEndMutex);
-    if (std::exchange(FEndSaved, true)) {
+    if (!FWriter) {
         return;
     }
-    {
-        const std::lock_guard<std::mutex> state(FStateMutex);
-        FEndBegun = true;
+    const std::exception_ptr failure = FWriter->SaveAtEnd();
+    if (failure == nullptr) {
+        return;
     }
-    if (QThread::currentThread() == FCheckpointTimer.thread()) {
-        FCheckpointTimer.stop();
-    }
-    const std::lock_guard<std::mutex> write(FWriteMutex);
     if (end == TEnd::WindowGone && !SessionEnded()) {
-        Save();
-        return;
+        std::rethrow_exception(failure);
     }
     try {
-        Save();
-    } catch (const std::exception& failure) {
-        std::fprintf(stderr, "pyramona: %s\n", failure.what());
+        std::rethrow_exception(failure);
+    } catch (const std::exception& failed) {
+        std::fprintf(stderr, "pyramona: %s\n", failed.what());
     }
 }
 
@@ -162,14 +106,11 @@ void TProgressKeeper::SaveAtAbnormalEnd() {
     }
 }
 
-void TProgressKeeper::Save() {
-    if (FUnreadFile) {
-        throw EIniFileError("Unable to write to " + FUnreadFile->string());
+void TProgressKeeper::SaveBeforeReconnect() {
+    const std::lock_guard<std::recursive_mutex> newest(gNewestMutex);
+    if (gNewest != nullptr && gNewest->FWriter) {
+        gNewest->FWriter->CheckpointNow(kReconnectWait);
     }
-    const std::int64_t count = FCount;
-    SaveCount(count);
-    const std::lock_guard<std::mutex> state(FStateMutex);
-    FOnDisk = count;
 }
 
 }  // namespace pyramona

@@ -1,21 +1,17 @@
 #pragma once
 // Keeping the count reached on disk: the load at the start, a checkpoint every minute while the
-// search runs, so that a power cut or a kill loses at most that minute, and the one save at the
-// end, whichever way the end comes. Every decision on when to save is made here.
-//
-// Checkpoints are written on a thread of their own, so that a slow or hung disk never holds up
-// the window. Every write of the count is made under one lock: there is never more than one
-// writer, and the end's save comes after any checkpoint still being written.
+// search runs, so that a power cut or a kill loses at most that minute, a checkpoint at once when
+// a session signal comes or a compositor is about to be reconnected to, and the one save at the
+// end, whichever way the end comes. Every decision on when to save is made here; every write is
+// made by the one TProgressWriter, on its own thread, so that the window never waits on the disk.
 
-#include <QTimer>
+#include <QObject>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <exception>
-#include <filesystem>
-#include <mutex>
-#include <optional>
-#include <thread>
+#include <memory>
+
+#include "ProgressWriter.h"
 
 namespace pyramona {
 
@@ -28,82 +24,59 @@ enum class TEnd {
 class TProgressKeeper {
   public:
     static constexpr std::chrono::milliseconds kCheckpointInterval = std::chrono::seconds(60);
+    // How long the save before a reconnect is waited for: Qt ends the process at once should
+    // the reconnect fail, and the window's thread must not wait on a slow disk for long.
+    static constexpr std::chrono::milliseconds kReconnectWait{200};
 
     // Keeps `count`, which must outlive the keeper, with a checkpoint every `interval` once
-    // started. To be made, used and destroyed on the user interface thread, but for SaveAtEnd
-    // and SaveAtAbnormalEnd. The newest keeper is the one SaveAtAbnormalEnd saves.
+    // started. Made and destroyed on the user interface thread; the newest keeper is the one
+    // the static functions below save.
     explicit TProgressKeeper(const std::atomic<std::int64_t>& count,
                              std::chrono::milliseconds interval = kCheckpointInterval);
-    // Waits for a checkpoint still being written, and for a SaveAtAbnormalEnd of this keeper
-    // that another thread has begun.
+    // Waits for a write under way, and for a save of this keeper's that another thread is
+    // making through the static functions below.
     ~TProgressKeeper();
 
     TProgressKeeper(const TProgressKeeper&) = delete;
     TProgressKeeper& operator=(const TProgressKeeper&) = delete;
 
-    // LoadCount, remembering the count on disk. Throws what LoadCount throws. After an
-    // EIniFileError (a file that is there but could not be read) that file is never written
-    // over in this run: checkpoints skip it and the end's save fails instead.
+    // On the user interface thread, once, before the window is shown: LoadCount, and the writer
+    // started with the count on disk. Throws what LoadCount throws. After an EIniFileError (a
+    // file that is there but could not be read) that file is never written over in this run:
+    // checkpoints skip it and the end's save fails instead. A session signal from now on has the
+    // count reached saved at once, on the writer's thread.
     std::int64_t Load();
 
-    // From now on, every interval: Checkpoint.
+    // From now on, every interval, on the writer's own clock: a checkpoint of the count, when it
+    // differs from the file's. Of a run of failed checkpoints, only the first is shown, in the
+    // error box, on the user interface thread; a checkpoint that succeeds ends the run.
     void StartCheckpoints();
 
-    // Starts writing the count on a thread of its own, and returns at once, when it differs
-    // from the one on disk; does nothing while an earlier checkpoint is still being written, or
-    // once the end's save has begun. Of a run of failed checkpoints, only the first is shown, in
-    // the error box, on the user interface thread; a checkpoint that succeeds ends the run.
-    void Checkpoint();
-
-    // The end's save: only the first call saves, once any checkpoint still being written is
-    // done; a later one, from any thread, returns once that save is done. No checkpoint starts
-    // after it. A failure is thrown (EIniFileError), for the event dispatch's error box, only
-    // when the user closed the window; after a session signal, or with the display gone,
-    // nobody may be there to answer a box, and it goes to standard error ("pyramona: <message>").
+    // The end's save, from any thread: waits for a write under way, then for the count reached
+    // to be written; nothing is written after it. Only the first call saves; a later one from
+    // another thread returns once that save is done. A failure is thrown (EIniFileError), for
+    // the event dispatch's error box, only when the user closed the window; after a session
+    // signal, or with the display gone, nobody may be there to answer a box, and it goes to
+    // standard error ("pyramona: <message>").
     void SaveAtEnd(TEnd end);
 
-    // SaveAtEnd(TEnd::DisplayGone) of the newest keeper that still exists, if any: from any
-    // thread, at an end that Qt or GTK makes itself.
+    // SaveAtEnd(TEnd::DisplayGone) of the newest keeper, if one exists: from any thread, at an
+    // end that Qt or GTK makes itself.
     static void SaveAtAbnormalEnd();
 
-    // The newest keeper's count written now, as a checkpoint writes it, but waiting for the
-    // write, from any thread: for the moment before Qt tries to reconnect to a compositor that
-    // went, as it ends the process at once should that fail. Does nothing when there is no
-    // keeper, the file could not be read, or the end's save has begun. A failure is shown as
-    // a failed checkpoint's.
+    // From any thread, for the moment before Qt tries to reconnect to a compositor that went (it
+    // ends the process at once should that fail): the newest keeper's writer makes a checkpoint
+    // now, waited for at most kReconnectWait. Does nothing when there is no keeper or once the
+    // end's save has begun. A failure is shown as a failed checkpoint's.
     static void SaveBeforeReconnect();
 
   private:
-    // Writes `count` as a checkpoint does, under FWriteMutex: on the checkpoint's own thread,
-    // or for SaveBeforeReconnect. Nothing for a file that could not be read, or once the end's
-    // save has begun.
-    void WriteAsCheckpoint(std::int64_t count);
-    // A failed checkpoint: shown in the error box, on the user interface thread, unless the
-    // run of failures it belongs to has been shown already. With FStateMutex held.
-    void CheckpointFailed(std::exception_ptr failure);
-    // SaveCount, unless the file could not be read; then EIniFileError "Unable to write to".
-    // To be called with FWriteMutex held.
-    void Save();
-
     const std::atomic<std::int64_t>& FCount;
-    QTimer FCheckpointTimer;
-    // The file that was there but could not be read, or nothing. Set by Load only.
-    std::optional<std::filesystem::path> FUnreadFile;
-
-    // Held for every write of the count.
-    std::mutex FWriteMutex;
-    // Guards the four below.
-    std::mutex FStateMutex;
-    // The count as the file holds it, when known.
-    std::optional<std::int64_t> FOnDisk;
-    bool FCheckpointFailing = false;
-    bool FCheckpointWriting = false;
-    bool FEndBegun = false;
-    // The thread of the latest checkpoint, if any: joined before the next one and at the end.
-    std::thread FCheckpointThread;
-
-    std::recursive_mutex FEndMutex;
-    bool FEndSaved = false;
+    const std::chrono::milliseconds FInterval;
+    // Lives on the user interface thread: the failed checkpoints' boxes are queued to it.
+    QObject FBoxes;
+    // From Load on.
+    std::unique_ptr<TProgressWriter> FWriter;
 };
 
 }  // namespace pyramona

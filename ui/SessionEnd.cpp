@@ -1,5 +1,6 @@
 #include "SessionEnd.h"
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -17,33 +18,39 @@ constexpr int kSessionSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 // The signal handler's end of the socket pair; the other end is watched by the event loop.
 int gSignalWriteEnd = -1;
+// The pipe the first session signal also writes to, for threads outside the event loop.
+int gSignalPipe[2] = {-1, -1};
+// What the signal handlers share with the rest of the program is held in atomic flags, the one
+// atomic type every target makes lock-free, as a handler needs (armel has no other).
 // Set by the first session signal, in the handler itself.
-std::atomic<bool> gSignalled{false};
-static_assert(std::atomic<bool>::is_always_lock_free, "used in a signal handler");
+std::atomic_flag gSignalled;
+// Set by the first end, session signal or lost display, which sets the one deadline; and, when
+// that first end was the display's, the second one, for the message.
+std::atomic_flag gDeadlineSet;
+std::atomic_flag gDisplayWentFirst;
 
-// What began the end whose deadline is set, if any: the first one sets the one deadline, and
-// the message names it.
-enum TEndCause : int { kNoEnd, kSessionEnd, kDisplayGone };
-std::atomic<int> gEndCause{kNoEnd};
-static_assert(std::atomic<int>::is_always_lock_free, "used in a signal handler");
+enum class TEndCause { SessionEnd, DisplayGone };
 
 // Sets the deadline kSessionEndSeconds from now, unless an earlier end has set it already: a
 // later one never moves it.
 void SetTheDeadline(TEndCause cause) {
-    int none = kNoEnd;
-    if (gEndCause.compare_exchange_strong(none, cause)) {
+    if (!gDeadlineSet.test_and_set()) {
+        if (cause == TEndCause::DisplayGone) {
+            gDisplayWentFirst.test_and_set();
+        }
         ::alarm(kSessionEndSeconds);
     }
 }
 
 void OnSessionSignal(int) {
-    if (gSignalled.exchange(true)) {
+    if (gSignalled.test_and_set()) {
         return;
     }
     const int savedErrno = errno;
-    SetTheDeadline(kSessionEnd);
+    SetTheDeadline(TEndCause::SessionEnd);
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(gSignalWriteEnd, &byte, 1);
+    [[maybe_unused]] const ssize_t alsoWritten = ::write(gSignalPipe[1], &byte, 1);
     errno = savedErrno;
 }
 
@@ -53,7 +60,7 @@ void Say(const char (&message)[size]) {
 }
 
 void OnEndOverdue(int) {
-    if (gEndCause == kDisplayGone) {
+    if (gDisplayWentFirst.test()) {
         Say("pyramona: the display went away and closing took too long\n");
     } else {
         Say("pyramona: the session ended and closing took too long\n");
@@ -88,6 +95,9 @@ void QuitOnSessionEnd() {
         return;
     }
     gSignalWriteEnd = ends[0];
+    if (::pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        gSignalPipe[0] = gSignalPipe[1] = -1;
+    }
     auto* notifier =
         new QSocketNotifier(ends[1], QSocketNotifier::Read, QCoreApplication::instance());
     QObject::connect(notifier, &QSocketNotifier::activated, notifier, [notifier] {
@@ -103,11 +113,15 @@ void QuitOnSessionEnd() {
 }
 
 void EndWithinTheBound() {
-    SetTheDeadline(kDisplayGone);
+    SetTheDeadline(TEndCause::DisplayGone);
+}
+
+int SessionSignalFd() {
+    return gSignalPipe[0];
 }
 
 bool SessionEnded() {
-    return gSignalled;
+    return gSignalled.test();
 }
 
 }  // namespace pyramona

@@ -28,6 +28,12 @@ void QuitOnSessionEnd();
 // never moves. Safe from any thread once QuitOnSessionEnd has been called.
 void EndWithinTheBound();
 
+// A descriptor that becomes readable at the first session signal and stays so, for a thread
+// that must act on it without the event loop (the progress writer saves the count reached at
+// once, should the window's thread be stuck); -1 before QuitOnSessionEnd, or where it could not
+// be made. It stays open for the whole run. Any thread.
+int SessionSignalFd();
+
 // True once a session signal has come. A signal that ends a modal box shown before the main
 // event loop runs would otherwise be lost, so the entry checks this before it starts that loop;
 // and a save after it reports its failure where nobody has to answer it.

@@ -33,8 +33,12 @@ QFont FormFont() {
 }
 
 constexpr int kRefreshMilliseconds = 2000;
-// How often in a row the window asks again for its size when the platform gives it another.
+// How often in a row the window asks again for its size when the platform gives it another,
+// and how long it must have kept its size for a later wrong one to count afresh.
 constexpr int kMaxSizeRequests = 3;
+constexpr qint64 kSizeKeptMilliseconds = 1000;
+// The room right of the count, as right of the button.
+constexpr int kRightMargin = 9;
 // The least room between the caption's text and the count's.
 constexpr int kLabelGap = 4;
 
@@ -108,15 +112,21 @@ void TMainForm::customEvent(QEvent*) {
 
 void TMainForm::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    // Taken: a later configure (as after a reconnect to a compositor started again) gets tries
-    // of its own.
+    // Its own size, whether the platform gave it or the window's own request came back: the
+    // tries are not given back by it, or each wrong size would get a try of its own for ever.
     if (size() == minimumSize()) {
-        FSizeRequests = 0;
+        FHadItsSize.start();
         return;
     }
+    // A platform that insists on another size (a tiling window manager) takes it back at once
+    // and keeps it, rather than be asked again and again. A wrong size after the window has
+    // kept its own a while (a reconnect to a compositor started again) gets tries of its own.
+    if (FHadItsSize.isValid() && FHadItsSize.elapsed() >= kSizeKeptMilliseconds) {
+        FSizeRequests = 0;
+    }
+    FHadItsSize.invalidate();
     // A few times over (KWin may configure the frame-less size twice before it takes the frame
-    // into account); a platform that insists on a size (a tiling window manager) then keeps it,
-    // rather than be asked again and again.
+    // into account).
     if (++FSizeRequests <= kMaxSizeRequests) {
         // After the platform's own handling of the configure that made this size.
         QTimer::singleShot(0, this, [this] { resize(minimumSize()); });
@@ -138,6 +148,11 @@ void TMainForm::ButtonClick() {
 void TMainForm::TimerTimer() {
     L_Objem->setText(QString::fromStdString(Int64ToStr(CalcThread->FCount)));
     L_Objem->adjustSize();
+    // A count too long for the window (beyond 15 digits or so) widens it: it is shown whole.
+    const int needed = L_Objem->geometry().right() + 1 + kRightMargin;
+    if (needed > width()) {
+        setFixedSize(needed, height());
+    }
 }
 
 void ShowDialog() {

@@ -1,6 +1,7 @@
 #pragma once
 // The main window: shows the count under test, starts the search, and keeps the progress.
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -34,7 +35,8 @@ class TMainForm : public QWidget {
     // the frame to Qt while it has no decorations of its own (KWin without its Breeze
     // decoration) may configure the whole window, Qt's frame included, at the content's size,
     // which would hide the button. The window then asks for its size once more, which Qt
-    // passes on with the frame added.
+    // passes on with the frame added: at most three times for a run of wrong sizes that come
+    // before it has kept its own for a second.
     void resizeEvent(QResizeEvent* event) override;
 
   private:
@@ -46,12 +48,14 @@ class TMainForm : public QWidget {
     void FormDestroy();
     // Starts the search, once (the button stays disabled afterwards), and its checkpoints.
     void ButtonClick();
-    // Shows the count under test.
+    // Shows the count under test, whole: a count too long for the window widens it.
     void TimerTimer();
 
     const std::chrono::milliseconds FCheckpointInterval;
-    // How many times in a row the window has asked for its size since it last had it.
+    // How many times in a row the window has asked for its size, and since when it has had
+    // its size (invalid while it has another).
     int FSizeRequests = 0;
+    QElapsedTimer FHadItsSize;
 };
 
 // The success message, run on the user interface thread through the worker's hand-over.

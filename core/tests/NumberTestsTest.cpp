@@ -7,19 +7,18 @@
 #include <set>
 
 #include "Count.h"
+#include "Uint128.h"
 
 namespace pyramona {
 namespace {
 
 constexpr std::int64_t kInt64Min = std::numeric_limits<std::int64_t>::min();
 
-__extension__ using Int128 = __int128;
-
-// Closed forms, computed at 128 bits, independent of the accumulation under test.
-Int128 SquarePyramidal(Int128 m) {
-    return m * (m + 1) * (2 * m + 1) / 6;
+// Closed forms for m ≥ 0, computed at 128 bits, independent of the accumulation under test.
+TUint128 SquarePyramidal(TUint128 m) {
+    return m * (m + 1) * (m + m + 1) / 6;
 }
-Int128 Tetrahedral(Int128 m) {
+TUint128 Tetrahedral(TUint128 m) {
     return m * (m + 1) * (m + 2) / 6;
 }
 
@@ -64,10 +63,10 @@ TEST(NumberTests, TriangularNumber) {
 TEST(NumberTests, SquarePyramidalAgreesWithClosedFormOverARange) {
     std::int64_t m = 1;
     for (std::int64_t candidate = 1; candidate <= 3'000'000; ++candidate) {
-        if (SquarePyramidal(m) < candidate) {
+        if (SquarePyramidal(m) < TUint128(candidate)) {
             ++m;
         }
-        ASSERT_EQ(IsSquarePyramidal(candidate), SquarePyramidal(m) == candidate)
+        ASSERT_EQ(IsSquarePyramidal(candidate), SquarePyramidal(m) == TUint128(candidate))
             << "candidate " << candidate;
     }
 }
@@ -75,10 +74,10 @@ TEST(NumberTests, SquarePyramidalAgreesWithClosedFormOverARange) {
 TEST(NumberTests, TetrahedralAgreesWithClosedFormOverARange) {
     std::int64_t m = 1;
     for (std::int64_t candidate = 1; candidate <= 30'000; ++candidate) {
-        if (Tetrahedral(m) < candidate) {
+        if (Tetrahedral(m) < TUint128(candidate)) {
             ++m;
         }
-        ASSERT_EQ(IsTetrahedral(candidate), Tetrahedral(m) == candidate)
+        ASSERT_EQ(IsTetrahedral(candidate), Tetrahedral(m) == TUint128(candidate))
             << "candidate " << candidate;
     }
 }
@@ -86,37 +85,37 @@ TEST(NumberTests, TetrahedralAgreesWithClosedFormOverARange) {
 // Each partial sum passes and its neighbours fail, for indices where a square formed at
 // 32 bits would wrap (46341² > INT32_MAX) and further up.
 TEST(NumberTests, PartialSumsAndTheirNeighboursAtLargeIndices) {
-    for (const Int128 m : {46'339, 46'340, 46'341, 46'342, 1'000'000}) {
+    for (const std::uint64_t m : {46'339, 46'340, 46'341, 46'342, 1'000'000}) {
         const auto sum = static_cast<std::int64_t>(SquarePyramidal(m));
-        EXPECT_TRUE(IsSquarePyramidal(sum)) << "index " << static_cast<std::int64_t>(m);
-        EXPECT_FALSE(IsSquarePyramidal(sum - 1)) << "index " << static_cast<std::int64_t>(m);
-        EXPECT_FALSE(IsSquarePyramidal(sum + 1)) << "index " << static_cast<std::int64_t>(m);
+        EXPECT_TRUE(IsSquarePyramidal(sum)) << "index " << m;
+        EXPECT_FALSE(IsSquarePyramidal(sum - 1)) << "index " << m;
+        EXPECT_FALSE(IsSquarePyramidal(sum + 1)) << "index " << m;
     }
-    for (const Int128 m : {2'000, 9'999}) {
+    for (const std::uint64_t m : {2'000, 9'999}) {
         const auto sum = static_cast<std::int64_t>(Tetrahedral(m));
-        EXPECT_TRUE(IsTetrahedral(sum)) << "index " << static_cast<std::int64_t>(m);
-        EXPECT_FALSE(IsTetrahedral(sum - 1)) << "index " << static_cast<std::int64_t>(m);
-        EXPECT_FALSE(IsTetrahedral(sum + 1)) << "index " << static_cast<std::int64_t>(m);
+        EXPECT_TRUE(IsTetrahedral(sum)) << "index " << m;
+        EXPECT_FALSE(IsTetrahedral(sum - 1)) << "index " << m;
+        EXPECT_FALSE(IsTetrahedral(sum + 1)) << "index " << m;
     }
 }
 
 // The largest index whose partial sum fits in 64 bits.
 template <typename Sum>
-Int128 LargestFittingIndex(Sum sum) {
-    Int128 m = 1;
-    while (sum(m + 1) <= kInt64Max) {
+TUint128 LargestFittingIndex(Sum sum) {
+    TUint128 m = 1;
+    while (sum(m + 1) <= TUint128(kInt64Max)) {
         m += 1;
     }
     return m;
 }
 
 TEST(NumberTests, CandidatesAboveTheLastFittingPartialSumFail) {
-    const Int128 lastSquare = SquarePyramidal(LargestFittingIndex(SquarePyramidal));
+    const TUint128 lastSquare = SquarePyramidal(LargestFittingIndex(SquarePyramidal));
     EXPECT_TRUE(IsSquarePyramidal(static_cast<std::int64_t>(lastSquare)));
-    const Int128 lastTetrahedral = Tetrahedral(LargestFittingIndex(Tetrahedral));
-    for (const Int128 candidate :
-         {lastSquare + 1, lastTetrahedral + 1, (lastSquare + kInt64Max) / 2, Int128{kInt64Max} - 1,
-          Int128{kInt64Max}}) {
+    const TUint128 lastTetrahedral = Tetrahedral(LargestFittingIndex(Tetrahedral));
+    const TUint128 largest(kInt64Max);
+    for (const TUint128 candidate :
+         {lastSquare + 1, lastTetrahedral + 1, (lastSquare + largest) / 2, largest - 1, largest}) {
         const auto value = static_cast<std::int64_t>(candidate);
         EXPECT_FALSE(IsSquarePyramidal(value)) << "candidate " << value;
         if (candidate > lastTetrahedral) {

@@ -10,29 +10,29 @@
 #include <vector>
 
 #include "Count.h"
+#include "Uint128.h"
 
 namespace pyramona {
 namespace {
 
-__extension__ using Int128 = __int128;
-
-// 1² + … + m² in closed form, at 128 bits: independent of every path under test.
-Int128 SquarePyramidal(Int128 m) {
-    return m * (m + 1) * (2 * m + 1) / 6;
+// 1² + … + m² in closed form, for m ≥ 0, at 128 bits: independent of every path under test.
+TUint128 SquarePyramidal(TUint128 m) {
+    return m * (m + 1) * (m + m + 1) / 6;
 }
 
 bool IsSquarePyramidalByClosedForm(std::int64_t candidate) {
     if (candidate < 1) {
         return false;
     }
-    auto m = static_cast<Int128>(std::cbrt(3.0 * static_cast<double>(candidate)));
-    while (m > 1 && SquarePyramidal(m) > candidate) {
-        --m;
+    const TUint128 target(static_cast<std::uint64_t>(candidate));
+    TUint128 m(static_cast<std::uint64_t>(std::cbrt(3.0 * static_cast<double>(candidate))));
+    while (m > 1 && SquarePyramidal(m) > target) {
+        m -= 1;
     }
-    while (SquarePyramidal(m) < candidate) {
-        ++m;
+    while (SquarePyramidal(m) < target) {
+        m += 1;
     }
-    return SquarePyramidal(m) == candidate;
+    return SquarePyramidal(m) == target;
 }
 
 // The candidates every path is run on: every small one; each partial sum and its neighbours
@@ -53,7 +53,7 @@ std::vector<std::int64_t> Candidates() {
         indices.push_back(m);
     }
     for (const std::int64_t m : indices) {
-        const auto sum = static_cast<std::int64_t>(SquarePyramidal(m));
+        const auto sum = static_cast<std::int64_t>(SquarePyramidal(static_cast<std::uint64_t>(m)));
         candidates.insert(candidates.end(), {sum - 1, sum, sum + 1});
     }
     constexpr std::int64_t kInt64Min = std::numeric_limits<std::int64_t>::min();
@@ -82,7 +82,7 @@ TEST(SquarePyramidalPaths, TheChosenPathIsTheFastestThisProcessorHas) {
 #if defined(__x86_64__)
     const std::string expected = named ? named : __builtin_cpu_supports("avx2") ? "avx2" : "sse2";
 #else
-    const std::string expected = named ? named : "sse2";
+    const std::string expected = named ? named : kTwoLanesName;
 #endif
     EXPECT_EQ(ChosenSquarePyramidalPath().FName, expected);
 }

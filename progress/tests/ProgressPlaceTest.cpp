@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "Errors.h"
 #include "FileBytes.h"
 #include "ProgressFile.h"
 #include "TemporaryDirectory.h"
@@ -140,8 +141,46 @@ TEST_F(ProgressPlaceTest, ACopyTooLongToBeNamedLeavesTheCountBesideTheProgram) {
     while (OwnCopyFor(deep, FState).native().size() <= PATH_MAX) {
         deep /= std::string(200, 'd');
     }
-    EXPECT_EQ(FindProgressFile(deep, FState, TProgressPlace::BesideTheProgram).path,
-              deep / "work.ini");
+    const TProgressFile file = FindProgressFile(deep, FState, TProgressPlace::BesideTheProgram);
+    EXPECT_EQ(file.path, deep / "work.ini");
+    // That folder is not there, so it takes no save either: the failure says why.
+    EXPECT_TRUE(file.ownCopyTooLong);
+    try {
+        SaveCount(file, 5);
+        ADD_FAILURE() << "a save into a folder that is not there";
+    } catch (const EIniFileError& failure) {
+        const std::string message = failure.what();
+        EXPECT_TRUE(message.starts_with("Unable to write to " + file.path.string())) << message;
+        EXPECT_NE(message.find("a path too long for the system"), std::string::npos) << message;
+    }
+    EXPECT_FALSE(
+        FindProgressFile(FProgram, FState, TProgressPlace::BesideTheProgram).ownCopyTooLong);
+}
+
+// A copy that the release before kept at the path it had before a folder named "work.ini" or
+// beginning with "%" was marked is taken over once, where there is no copy at the new path: the
+// new copy starts from it, and it stays as it was.
+TEST_F(ProgressPlaceTest, ACopyKeptAtItsUnmarkedPathIsTakenOverOnce) {
+    const std::string kept = "[Progress]\nCount=4321\n";
+    for (const char* name : {"work.ini", "%tools"}) {
+        const fs::path program = FProgram / name;
+        fs::create_directories(program);
+        const fs::path unmarked = FState / "folders" / program.relative_path() / "work.ini";
+        fs::create_directories(unmarked.parent_path());
+        WriteBytes(unmarked, kept);
+        const TProgressFile first =
+            FindProgressFile(program, FState, TProgressPlace::BesideTheProgram);
+        EXPECT_EQ(first.path, OwnCopyFor(program, FState)) << name;
+        EXPECT_EQ(first.startsFrom, unmarked) << name;
+        EXPECT_EQ(LoadCount(first), 4321) << name;
+        SaveCount(first, 4322);
+        EXPECT_EQ(ReadBytes(unmarked), kept) << name;
+        const TProgressFile then =
+            FindProgressFile(program, FState, TProgressPlace::BesideTheProgram);
+        EXPECT_EQ(then.path, OwnCopyFor(program, FState)) << name;
+        EXPECT_FALSE(then.startsFrom) << name << ": taken over once only";
+        EXPECT_EQ(LoadCount(then), 4322) << name;
+    }
 }
 
 // A copy in a folder that may not be searched may be there all the same: it is the file, so

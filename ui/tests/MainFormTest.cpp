@@ -1,28 +1,35 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QAccessible>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWindow>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 
+#include "FSyncHeld.h"
 #include "FileBytes.h"
 #include "MessageBoxAnswer.h"
 #include "ProgressFile.h"
+#include "SessionEnd.h"
 #include "SystemCalls.h"
+#include "WaitUntil.h"
 #include "uMain.h"
 
 namespace pyramona {
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::TFSyncHeld;
 using test_support::TMessageBoxAnswer;
 
 // Each test starts with the "work.ini" it writes beside the test executable (in the user's own
@@ -109,6 +116,45 @@ TEST_F(MainFormTest, TheCaptionKeepsItsGapFromTheCountWhateverTheFont) {
     EXPECT_NEAR(caption->width(), caption->fontMetrics().horizontalAdvance(caption->text()), 1)
         << font;
     EXPECT_LE(caption->geometry().right(), FForm->L_Objem->x() - 4) << font;
+}
+
+// A platform that keeps configuring one wrong size (a tiling window manager) is asked for the
+// window's own size three times in a row, however often the request comes back granted, and no
+// more; once the window has kept its size a while, a wrong size gets its tries again.
+TEST_F(MainFormTest, TheWindowAsksForItsSizeAtMostThreeTimesInARow) {
+    Open();
+    QWindow* const window = FForm->windowHandle();
+    const auto configureWrongSize = [&] {
+        window->resize(244, 42);
+        QTest::qWait(50);
+        return FForm->size() == QSize(250, 75);
+    };
+    for (int configure = 1; configure <= 6; ++configure) {
+        EXPECT_EQ(configureWrongSize(), configure <= 3) << "configure " << configure;
+    }
+    window->resize(250, 75);
+    QTest::qWait(1100);
+    EXPECT_TRUE(configureWrongSize()) << "after the window kept its size";
+}
+
+// Every count is shown whole: up to 15 digits in the window as laid out, a longer one (the
+// lowest count has 20 characters) in a window widened for it.
+TEST_F(MainFormTest, EveryCountIsShownWhole) {
+    for (const char* count : {"999999999999999", "9223372036854775807", "-9223372036854775808"}) {
+        Store(std::string("[Progress]\nCount=") + count + "\n");
+        Open();
+        FForm->Timer->start();
+        ASSERT_TRUE(WaitForLabel(count)) << count;
+        EXPECT_NEAR(FForm->L_Objem->width(),
+                    FForm->L_Objem->fontMetrics().horizontalAdvance(FForm->L_Objem->text()), 1)
+            << count;
+        EXPECT_LE(FForm->L_Objem->geometry().right() + 1, FForm->width() - 8) << count;
+        EXPECT_EQ(FForm->Button->geometry(), QRect(8, 48, 233, 25)) << count;
+        if (std::string(count).size() <= 15) {
+            EXPECT_EQ(FForm->size(), QSize(250, 75)) << count;
+        }
+        Close();
+    }
 }
 
 TEST_F(MainFormTest, TheLabelShowsZeroUntilTheFirstTickAndThenTheCount) {
@@ -291,44 +337,6 @@ TEST_F(MainFormTest, FailedCheckpointsAreShownOncePerRunOfFailures) {
     }
 }
 
-// Holds up every fsync, of the file and of its folder, as a slow or hung disk does, until the
-// test lets them go (or, so that a program that waits for it on the test's own thread fails
-// rather than hangs, 20 s have passed).
-class TFSyncHeld : public TSystemCalls {
-  public:
-    TFSyncHeld() { UseSystemCalls(this); }
-    ~TFSyncHeld() override {
-        Release();
-        UseSystemCalls(nullptr);
-    }
-    int Before(TSystemCall call) override {
-        if (call != TSystemCall::FSync) {
-            return 0;
-        }
-        std::unique_lock<std::mutex> lock(FMutex);
-        ++FHeld;
-        FChanged.notify_all();
-        FChanged.wait_for(lock, std::chrono::seconds(20), [this] { return FReleased; });
-        return 0;
-    }
-    // The number of fsync calls that have come so far.
-    int Held() {
-        const std::lock_guard<std::mutex> lock(FMutex);
-        return FHeld;
-    }
-    void Release() {
-        const std::lock_guard<std::mutex> lock(FMutex);
-        FReleased = true;
-        FChanged.notify_all();
-    }
-
-  private:
-    std::mutex FMutex;
-    std::condition_variable FChanged;
-    int FHeld = 0;
-    bool FReleased = false;
-};
-
 // A checkpoint stuck on the disk neither holds up the window nor starts a second writer, and
 // the close, which waits for it, saves the count reached then.
 TEST_F(MainFormTest, ACheckpointStuckOnTheDiskLeavesTheWindowRefreshingAndTheCloseSavesTheLast) {
@@ -349,6 +357,28 @@ TEST_F(MainFormTest, ACheckpointStuckOnTheDiskLeavesTheWindowRefreshingAndTheClo
     Close();
     release.join();
     EXPECT_GE(LoadCount(), shown);
+}
+
+// A session's end while the window's thread is stuck (a hung compositor, a call that never
+// returns), long before the next checkpoint: the count reached at the signal is saved all the
+// same, and the process ends within the bound.
+TEST_F(MainFormTest, ASessionsEndWithTheWindowsThreadStuckSavesTheCountReached) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    Store("[Progress]\nCount=500\n");
+    EXPECT_EXIT(
+        {
+            ::alarm(60);
+            QuitOnSessionEnd();
+            Open();
+            QTest::mouseClick(FForm->Button, Qt::LeftButton);
+            test_support::WaitUntil([] { return CalcThread->FCount > 500; });
+            std::raise(SIGTERM);
+            for (;;) {
+                ::pause();  // no event loop runs on this thread any more
+            }
+        },
+        ::testing::ExitedWithCode(1), "the session ended and closing took too long");
+    EXPECT_GT(LoadCount(), 500);
 }
 
 // Qt may end the process from a thread of its own while the window goes: that end's save runs

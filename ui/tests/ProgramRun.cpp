@@ -138,11 +138,18 @@ std::optional<std::chrono::nanoseconds> TProgramRun::SearchTime() const {
 
 bool TProgramRun::WaitForSearch(std::chrono::milliseconds timeout) const {
     // A few milliseconds of processor time test thousands of small counts, however little of
-    // it a busy machine leaves to the search.
+    // it a busy machine leaves to the search. They are counted from the moment the thread is
+    // first seen under the idle policy, which it takes first: the time it spent starting (page
+    // faults on a cold start, translation under an emulator) may be all it had before the
+    // idle policy left it nothing on a saturated machine, and then no count was tested yet.
+    std::optional<std::chrono::nanoseconds> start;
     return WaitUntil(
-        [this] {
+        [&] {
             const auto time = SearchTime();
-            return time && *time >= std::chrono::milliseconds(2);
+            if (time && !start) {
+                start = time;
+            }
+            return time && *time - *start >= std::chrono::milliseconds(10);
         },
         timeout);
 }

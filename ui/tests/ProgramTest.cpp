@@ -410,12 +410,15 @@ TEST_F(ProgramTest, ACopyWhoseRunningOneNeverAnswersSaysSo) {
     const auto started = std::chrono::steady_clock::now();
     TProgramRun second(TProgramRun::TSameFolderAs{first});
     ::unsetenv("DESKTOP_STARTUP_ID");
-    const std::optional<int> status = second.WaitForExit(20s);
+    const std::optional<int> status = second.WaitForExit(40s);
     const auto waited = std::chrono::steady_clock::now() - started;
     first.Signal(SIGCONT);
     ASSERT_TRUE(status) << "the second copy still waits";
-    // Its wait for an answer counts in the 10 s, which the program's start-up adds to.
-    EXPECT_LT(waited, 11500ms) << "the wait is bounded at 10 s";
+    // The stopped copy takes the request (the kernel queues the connection) and never answers,
+    // so the request's wait runs out, and the wait for the claim then has nothing left of the
+    // same 10 s: a deadline started afresh for the claim would show as 20 s. The start-up and a
+    // busy machine add to the 10 s, far less than 5 s.
+    EXPECT_LT(waited, 15s) << "the request and the claim share one 10 s deadline";
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << "status " << *status;
     EXPECT_NE(second.ErrorOutput().find("does not answer"), std::string::npos)
         << second.ErrorOutput();

@@ -272,6 +272,9 @@ number "$status" && number "$took" && ((status == 1 && took >= 4000 && took < 80
     fail "with the save held up, the end came $took ms after mutter's, status $status"
 grep -q '^pyramona: the display went away and closing took too long$' \
     "$scratch/gnome/pyramona.err" || fail "standard error: $(cat "$scratch/gnome/pyramona.err")"
+# GDK's own last line, which says why the display went, is written before the save is made.
+grep -Eq 'Gdk.*(Error .*display|Lost connection)' "$scratch/gnome/pyramona.err" ||
+    fail "GDK's last line is missing: $(cat "$scratch/gnome/pyramona.err")"
 
 # KDE Plasma (where Qt reconnects, from Qt 6.6 on): KWin under kwin_wayland_wrapper, which keeps
 # the socket and starts KWin again when it crashes, with QT_WAYLAND_RECONNECT set as a Plasma
@@ -287,6 +290,10 @@ if [[ -n ${PYRAMONA_KWIN_WRAPPER:-} ]]; then
 set -euo pipefail
 "$1" --virtual --no-lockscreen --no-global-shortcuts \
     --width 1024 --height 768 >kwin.log 2>&1 &
+wrapper=$!
+# The wrapper starts KWin again whenever it ends: both go with this script, however it ends.
+trap 'kill -KILL "$wrapper" 2>/dev/null; pkill -KILL -x -u "$(id -u)" kwin_wayland' EXIT
+trap 'exit 1' TERM INT HUP
 within 200 test -S "$XDG_RUNTIME_DIR/wayland-0" || { echo "kwin did not start" >result; exit 1; }
 export WAYLAND_DISPLAY=wayland-0 QT_WAYLAND_RECONNECT=1 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 ./pyramona 2>pyramona.err &
@@ -313,6 +320,8 @@ KDE
     button() { awk '$1 ~ /button$/ { print $3 + $5; exit }' "$1"; }
     count() { awk '$1 == "label" && $NF ~ /^[0-9]+$/ { print $NF; exit }' "$1"; }
     read -r status saved final < <(in_session kde "$PYRAMONA_KWIN_WRAPPER") || true
+    # No KWin outlives the test, should kde.sh have been killed before its own trap ran.
+    ! pgrep -u "$user" -x kwin_wayland >/dev/null || fail "a KWin outlived the KDE run"
     [[ $(frame "$scratch/kde/before") == "250 75" ]] ||
         fail "under KWin drawing no frame the window was $(frame "$scratch/kde/before")"
     (($(button "$scratch/kde/before") <= 75)) || fail "under KWin the button lay outside the window"

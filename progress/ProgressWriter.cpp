@@ -1,0 +1,187 @@
+#include "ProgressWriter.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+#include <utility>
+
+#include "Errors.h"
+
+namespace pyramona {
+
+TProgressWriter::TProgressWriter(const std::atomic<std::int64_t>& count,
+                                 std::optional<std::int64_t> onDisk,
+                                 std::optional<std::filesystem::path> unreadFile,
+                                 TCheckpointFailed checkpointFailed, int wakeFd, TSave save)
+    : FCount(count),
+      FUnreadFile(std::move(unreadFile)),
+      FCheckpointFailed(std::move(checkpointFailed)),
+      FWakeFd(wakeFd),
+      FSave(std::move(save)),
+      FOnDisk(onDisk) {
+    if (::pipe2(FPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        throw std::system_error(errno, std::generic_category(), "pipe2");
+    }
+    try {
+        FThread = std::thread([this] { Run(); });
+    } catch (...) {
+        ::close(FPipe[0]);
+        ::close(FPipe[1]);
+        throw;
+    }
+}
+
+TProgressWriter::~TProgressWriter() {
+    {
+        const std::lock_guard<std::mutex> lock(FMutex);
+        FQuit = true;
+    }
+    Wake();
+    FThread.join();
+    ::close(FPipe[0]);
+    ::close(FPipe[1]);
+}
+
+void TProgressWriter::StartCheckpoints(std::chrono::milliseconds interval) {
+    {
+        const std::lock_guard<std::mutex> lock(FMutex);
+        FInterval = interval;
+    }
+    Wake();
+}
+
+bool TProgressWriter::CheckpointNow(std::chrono::milliseconds wait) {
+    std::unique_lock<std::mutex> lock(FMutex);
+    if (FEndAsked) {
+        return false;
+    }
+    const std::uint64_t ticket = ++FCheckpointsAsked;
+    if (FRequest == TRequest::None) {
+        FRequest = TRequest::Checkpoint;
+    }
+    Wake();
+    const bool done =
+        FWritten.wait_for(lock, wait, [&] { return FCheckpointsDone >= ticket || FEndAsked; });
+    return done && FCheckpointsDone >= ticket && !FLastCheckpointFailed;
+}
+
+std::exception_ptr TProgressWriter::SaveAtEnd() {
+    std::unique_lock<std::mutex> lock(FMutex);
+    if (FEndAsked) {
+        if (FEndAsker != std::this_thread::get_id()) {
+            FWritten.wait(lock, [this] { return FEndDone; });
+        }
+        return nullptr;
+    }
+    FEndAsked = true;
+    FEndAsker = std::this_thread::get_id();
+    FRequest = TRequest::End;
+    Wake();
+    FWritten.wait(lock, [this] { return FEndDone; });
+    return FEndFailure;
+}
+
+void TProgressWriter::Wake() const {
+    const char byte = 1;
+    // A full pipe wakes the thread already.
+    [[maybe_unused]] const ssize_t written = ::write(FPipe[1], &byte, 1);
+}
+
+std::exception_ptr TProgressWriter::Write(std::int64_t count) const {
+    try {
+        if (FUnreadFile) {
+            throw EIniFileError("Unable to write to " + FUnreadFile->string());
+        }
+        FSave(count);
+        return nullptr;
+    } catch (...) {
+        return std::current_exception();
+    }
+}
+
+void TProgressWriter::Run() {
+    using Clock = std::chrono::steady_clock;
+    std::optional<Clock::time_point> nextCheckpoint;
+    bool watchWakeFd = FWakeFd >= 0;
+    std::unique_lock<std::mutex> lock(FMutex);
+    for (;;) {
+        if (FInterval && !nextCheckpoint) {
+            nextCheckpoint = Clock::now() + *FInterval;
+        }
+        const bool due = nextCheckpoint && Clock::now() >= *nextCheckpoint;
+        if (FRequest == TRequest::None && !due) {
+            if (FQuit) {
+                return;
+            }
+            int timeout = -1;
+            if (nextCheckpoint) {
+                const auto left =
+                    std::chrono::ceil<std::chrono::milliseconds>(*nextCheckpoint - Clock::now());
+                timeout = static_cast<int>(std::max<std::int64_t>(left.count(), 0));
+            }
+            lock.unlock();
+            pollfd waits[2] = {{FPipe[0], POLLIN, 0}, {FWakeFd, POLLIN, 0}};
+            const int ready = ::poll(waits, watchWakeFd ? 2 : 1, timeout);
+            char drain[64];
+            while (::read(FPipe[0], drain, sizeof drain) > 0) {
+            }
+            lock.lock();
+            // The signal's pipe stays readable once it has been written: it is watched no more.
+            if (ready > 0 && watchWakeFd && waits[1].revents != 0) {
+                watchWakeFd = false;
+                if (FRequest == TRequest::None) {
+                    FRequest = TRequest::Checkpoint;
+                }
+            }
+            continue;
+        }
+        if (FEndDone) {
+            // Nothing is written after the end's save.
+            FRequest = TRequest::None;
+            nextCheckpoint.reset();
+            FInterval.reset();
+            continue;
+        }
+        const bool end = FRequest == TRequest::End;
+        FRequest = TRequest::None;
+        if (due) {
+            nextCheckpoint = Clock::now() + *FInterval;
+        }
+        const std::uint64_t tickets = FCheckpointsAsked;
+        const std::int64_t count = FCount.load(std::memory_order_relaxed);
+        if (end) {
+            lock.unlock();
+            std::exception_ptr failure = Write(count);
+            lock.lock();
+            if (failure == nullptr) {
+                FOnDisk = count;
+            }
+            FEndFailure = std::move(failure);
+            FEndDone = true;
+        } else if (FUnreadFile || FOnDisk == count) {
+            // Nothing to write: a file that could not be read, or one that holds the count.
+            FLastCheckpointFailed = FUnreadFile.has_value();
+            FCheckpointsDone = tickets;
+        } else {
+            lock.unlock();
+            const std::exception_ptr failure = Write(count);
+            lock.lock();
+            FLastCheckpointFailed = failure != nullptr;
+            FCheckpointsDone = tickets;
+            if (failure == nullptr) {
+                FOnDisk = count;
+                FCheckpointFailing = false;
+            } else if (!std::exchange(FCheckpointFailing, true)) {
+                lock.unlock();
+                FCheckpointFailed(failure);
+                lock.lock();
+            }
+        }
+        FWritten.notify_all();
+    }
+}
+
+}  // namespace pyramona

@@ -1,0 +1,105 @@
+#pragma once
+// The one writer of the progress file: a thread of its own that writes every save of the count,
+// the checkpoints on its own clock and the end's save, so that no other thread ever waits on the
+// disk unless it chooses to, and then only as long as it says. Writes never overlap and never
+// stack: a request made while a write is under way is served by one write after it, of the count
+// reached then. Once the end's save has begun, nothing else is written.
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "ProgressFile.h"
+
+namespace pyramona {
+
+class TProgressWriter {
+  public:
+    // Called on the writer's thread with the first failed checkpoint of a run of failures;
+    // a checkpoint that succeeds ends the run.
+    using TCheckpointFailed = std::function<void(std::exception_ptr failure)>;
+    // Writes a count, or throws what SaveCount throws: SaveCount itself, for the file it finds.
+    using TSave = std::function<void(std::int64_t count)>;
+
+    // Starts the writer's thread for `count`, which must outlive the writer. `onDisk` is the
+    // count the file holds, when known: a checkpoint writes only a count that differs from the
+    // file's. A file that was there but could not be read (`unreadFile`) is never written over:
+    // every save fails with "Unable to write to <it>" instead. The writer also makes a
+    // checkpoint when `wakeFd`, if not -1, becomes readable (a session signal's pipe, whose
+    // handler can wake nothing else); it only watches that descriptor, which must outlive it.
+    // Every write is made through `save`. Throws std::system_error when no thread or pipe can
+    // be had.
+    TProgressWriter(
+        const std::atomic<std::int64_t>& count, std::optional<std::int64_t> onDisk,
+        std::optional<std::filesystem::path> unreadFile, TCheckpointFailed checkpointFailed,
+        int wakeFd = -1, TSave save = [](std::int64_t count) { SaveCount(count); });
+    // Ends the writer's thread, once a write under way is done. Not to be called on that thread.
+    ~TProgressWriter();
+
+    TProgressWriter(const TProgressWriter&) = delete;
+    TProgressWriter& operator=(const TProgressWriter&) = delete;
+
+    // Any thread; returns at once. From now on a checkpoint every `interval`, on the writer's
+    // own clock, whatever any other thread is doing.
+    void StartCheckpoints(std::chrono::milliseconds interval);
+
+    // Any thread: asks for a checkpoint now and waits for it at most `wait`. True once the file
+    // holds the count reached at the call (written now or before); false when the wait ran out,
+    // the checkpoint failed, or the end's save has begun. A write that outlasts the wait goes
+    // on, on the writer's thread.
+    bool CheckpointNow(std::chrono::milliseconds wait);
+
+    // Any thread: the end's save, of the count reached, after any write under way; nothing is
+    // written after it. The first call asks for it and waits until it is written; a later one
+    // from another thread waits for that same save, and one from the thread of the first call
+    // (an end inside the end) returns at once. Returns the save's failure, or nothing.
+    std::exception_ptr SaveAtEnd();
+
+  private:
+    enum class TRequest { None, Checkpoint, End };
+
+    // The writer's thread: waits for a request, the checkpoint clock or `wakeFd`, and writes.
+    void Run();
+    // Wakes the writer's thread from its wait. With FMutex held or not.
+    void Wake() const;
+    // Writes `count` (or fails for an unread file), with FMutex not held.
+    std::exception_ptr Write(std::int64_t count) const;
+
+    const std::atomic<std::int64_t>& FCount;
+    const std::optional<std::filesystem::path> FUnreadFile;
+    const TCheckpointFailed FCheckpointFailed;
+    const int FWakeFd;
+    const TSave FSave;
+    // The writer's own pipe: a byte in it wakes the writer's thread.
+    int FPipe[2] = {-1, -1};
+
+    // Guards everything below, and is the only lock the writer takes.
+    std::mutex FMutex;
+    // Told of every write done, for those who wait for one.
+    std::condition_variable FWritten;
+    std::optional<std::int64_t> FOnDisk;
+    std::optional<std::chrono::milliseconds> FInterval;
+    TRequest FRequest = TRequest::None;
+    // Counts the checkpoints asked for and those done, so that a waiter knows its own is done.
+    std::uint64_t FCheckpointsAsked = 0;
+    std::uint64_t FCheckpointsDone = 0;
+    bool FCheckpointFailing = false;
+    bool FLastCheckpointFailed = false;
+    // The end's save: asked for, by which thread, done, and how it went.
+    bool FEndAsked = false;
+    std::thread::id FEndAsker;
+    bool FEndDone = false;
+    std::exception_ptr FEndFailure;
+    bool FQuit = false;
+
+    std::thread FThread;
+};
+
+}  // namespace pyramona

@@ -1,0 +1,139 @@
+#include "ProgressWriter.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "Errors.h"
+#include "FSyncHeld.h"
+#include "FileBytes.h"
+#include "ProgressFile.h"
+#include "TemporaryDirectory.h"
+#include "WaitUntil.h"
+
+namespace pyramona {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using test_support::TFSyncHeld;
+using test_support::WaitUntil;
+
+// Each test's writer saves into a folder of the test's own.
+class ProgressWriterTest : public ::testing::Test {
+  protected:
+    fs::path File() const { return FFolder.Path() / "work.ini"; }
+    std::int64_t Stored() const { return fs::exists(File()) ? LoadCount(File()) : -1; }
+    // A writer of FCount into File(), which the file holds as `onDisk`.
+    std::unique_ptr<TProgressWriter> Writer(std::optional<std::int64_t> onDisk,
+                                            std::optional<fs::path> unreadFile = std::nullopt,
+                                            int wakeFd = -1) {
+        return std::make_unique<TProgressWriter>(
+            FCount, onDisk, std::move(unreadFile), [this](std::exception_ptr) { ++FFailures; },
+            wakeFd, [this](std::int64_t count) { SaveCount(File(), count); });
+    }
+
+    const test_support::TTemporaryDirectory FFolder{"pyramona-writer-"};
+    std::atomic<std::int64_t> FCount{500};
+    std::atomic<int> FFailures{0};
+};
+
+// Checkpoints come on the writer's own clock, with nothing asked of it, and only for a count
+// that differs from the file's.
+TEST_F(ProgressWriterTest, CheckpointsComeOnItsOwnClock) {
+    const auto writer = Writer(500);
+    writer->StartCheckpoints(10ms);
+    std::this_thread::sleep_for(100ms);
+    EXPECT_FALSE(fs::exists(File())) << "the file holds the count already";
+    FCount = 501;
+    EXPECT_TRUE(WaitUntil([&] { return Stored() == 501; }));
+    EXPECT_EQ(FFailures, 0);
+}
+
+// A checkpoint stuck on the disk: no second write is stacked on it, a bounded wait for a
+// checkpoint returns at its bound, and the end's save waits for the stuck write and then writes
+// the count reached, so that an older count never lands last.
+TEST_F(ProgressWriterTest, TheEndsSaveWaitsForAStuckCheckpointAndComesLast) {
+    TFSyncHeld disk;
+    const auto writer = Writer(std::nullopt);
+    writer->StartCheckpoints(5ms);
+    ASSERT_TRUE(WaitUntil([&] { return disk.Held() == 1; }));
+    FCount = 700;
+    EXPECT_FALSE(writer->CheckpointNow(100ms)) << "the disk still holds the first write";
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(disk.Held(), 1) << "no write is stacked on the stuck one";
+
+    auto end = std::async(std::launch::async, [&] { return writer->SaveAtEnd(); });
+    EXPECT_EQ(end.wait_for(200ms), std::future_status::timeout)
+        << "the end's save must wait for the write under way";
+    disk.Release();
+    EXPECT_EQ(end.get(), nullptr);
+    EXPECT_EQ(Stored(), 700);
+    FCount = 800;
+    EXPECT_FALSE(writer->CheckpointNow(1s)) << "nothing is written after the end's save";
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(Stored(), 700);
+}
+
+// A readable descriptor (a session signal's pipe) has the count saved at once, without the
+// clock, and without anyone waiting for it.
+TEST_F(ProgressWriterTest, ADescriptorThatBecomesReadableHasTheCountSaved) {
+    int pipe[2];
+    ASSERT_EQ(::pipe(pipe), 0);
+    {
+        const auto writer = Writer(std::nullopt, std::nullopt, pipe[0]);
+        std::this_thread::sleep_for(50ms);
+        EXPECT_FALSE(fs::exists(File()));
+        ASSERT_EQ(::write(pipe[1], "x", 1), 1);
+        EXPECT_TRUE(WaitUntil([&] { return Stored() == 500; }));
+    }
+    ::close(pipe[0]);
+    ::close(pipe[1]);
+}
+
+// A file that could not be read is never written over; the end's save says so, once, and only
+// to the first caller; a checkpoint asked for fails without a write.
+TEST_F(ProgressWriterTest, AFileThatCouldNotBeReadIsNeverWrittenOver) {
+    const auto writer = Writer(std::nullopt, File());
+    writer->StartCheckpoints(5ms);
+    EXPECT_FALSE(writer->CheckpointNow(1s));
+    const std::exception_ptr failure = writer->SaveAtEnd();
+    ASSERT_NE(failure, nullptr);
+    try {
+        std::rethrow_exception(failure);
+    } catch (const EIniFileError& error) {
+        EXPECT_EQ(std::string(error.what()), "Unable to write to " + File().string());
+    }
+    EXPECT_EQ(writer->SaveAtEnd(), nullptr);
+    EXPECT_FALSE(fs::exists(File()));
+}
+
+// Of a run of failed checkpoints only the first is told; one that succeeds ends the run.
+TEST_F(ProgressWriterTest, FailedCheckpointsAreToldOncePerRun) {
+    fs::create_directories(File());  // no save can replace a folder
+    const auto writer = Writer(std::nullopt);
+    for (int checkpoint = 0; checkpoint < 3; ++checkpoint) {
+        EXPECT_FALSE(writer->CheckpointNow(5s));
+        ++FCount;
+    }
+    EXPECT_EQ(FFailures, 1);
+    fs::remove(File());
+    EXPECT_TRUE(writer->CheckpointNow(5s));
+    fs::remove(File());
+    fs::create_directories(File());
+    ++FCount;
+    EXPECT_FALSE(writer->CheckpointNow(5s));
+    EXPECT_EQ(FFailures, 2);
+    fs::remove(File());
+}
+
+}  // namespace
+}  // namespace pyramona
