@@ -65,7 +65,8 @@ int main(int argc, char** argv) {
     pyramona::SaveCount(1'000'000'000'000);
     std::atomic<std::int64_t> count{0};
     {
-        pyramona::TProgressKeeper keeper(count);
+        pyramona::TProgressKeeper keeper(count, pyramona::TProgressKeeper::kCheckpointInterval,
+                                         [](const std::exception&) {});
         count = keeper.Load();
         std::printf("%d saves before a reconnect (%s):\n", kSaves,
                     pyramona::ProgressFilePath().value().c_str());

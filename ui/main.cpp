@@ -1,5 +1,6 @@
-// The program entry: the application object, the one search per progress file, the main window
-// and its event loop.
+// The program entry: the application object, the program's life on the desktop (session/: the
+// platform, the one search per progress file, the session's and the display's end) wired to the
+// main window (ui/), and the window's event loop.
 
 #include <QIcon>
 #include <memory>
@@ -8,6 +9,7 @@
 #include "AbnormalEnd.h"
 #include "Dispatch.h"
 #include "DisplayPlatform.h"
+#include "MainWindow.h"
 #include "ProgressFile.h"
 #include "SessionEnd.h"
 #include "SingleInstance.h"
@@ -32,7 +34,7 @@ int main(int argc, char** argv) {
     // window to the front.
     std::optional<pyramona::TSingleInstance> instance;
     if (const auto progressFile = pyramona::ProgressFilePath()) {
-        instance.emplace(*progressFile);
+        instance.emplace(*progressFile, [] { return pyramona::MainWindow(); });
         // Either way this copy shows no window, which would end its launcher's notification.
         if (instance->OtherRunning()) {
             // The running copy's window comes to the front instead of one of this copy's.

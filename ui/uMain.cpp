@@ -97,7 +97,9 @@ void TMainForm::FormCreate() {
         [this] { QCoreApplication::postEvent(this, new QEvent(QEvent::User)); },
         [] { Dispatch(ShowDialog); });
     CalcThread->SetPriority(TThreadPriority::Lower);
-    ProgressKeeper = std::make_unique<TProgressKeeper>(CalcThread->FCount, FCheckpointInterval);
+    ProgressKeeper = std::make_unique<TProgressKeeper>(
+        CalcThread->FCount, FCheckpointInterval,
+        [](const std::exception& failure) { ShowException(failure); });
     CalcThread->FCount = ProgressKeeper->Load();
 }
 

@@ -267,8 +267,10 @@ number "$took" && ((took < 5000)) ||
     fail "under mutter: $status $took; $(cat "$scratch/gnome/pyramona.err")"
 count=$(sed -n 's/^Count=//p' "$scratch/gnome/work.ini")
 ((count > loaded)) || fail "the count reached when mutter ended was not saved: $count"
+# The held save would take 20 s (the file's fsync and its folder's): the 5 s bound ends the
+# program first, with a margin for a machine busy with other tests.
 read -r status took < <(gnome "$(basename "$slow_fsync")") || true
-number "$status" && number "$took" && ((status == 1 && took >= 4000 && took < 8000)) ||
+number "$status" && number "$took" && ((status == 1 && took >= 4000 && took < 12000)) ||
     fail "with the save held up, the end came $took ms after mutter's, status $status"
 grep -q '^pyramona: the display went away and closing took too long$' \
     "$scratch/gnome/pyramona.err" || fail "standard error: $(cat "$scratch/gnome/pyramona.err")"

@@ -11,7 +11,9 @@
 
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QWidget>
 #include <filesystem>
+#include <functional>
 
 namespace pyramona {
 
@@ -22,8 +24,9 @@ class TSingleInstance {
     // does not answer (it is closing), waits for its claim and takes it: the request and the
     // wait together take at most 10 s. Where
     // nothing can be done (no private folder can be had), nothing is claimed and the program
-    // runs as it would alone.
-    explicit TSingleInstance(const std::filesystem::path& progressFile);
+    // runs as it would alone. A request to come to the front brings `window()` forward (see
+    // ComeToFront): the entry hands in the main window, which this folder knows nothing of.
+    TSingleInstance(const std::filesystem::path& progressFile, std::function<QWidget*()> window);
     // Lets the claim go, removing its socket and its lock file. Destroy it only once the end's
     // save is made: the next copy may claim the file at once.
     ~TSingleInstance();
@@ -48,6 +51,7 @@ class TSingleInstance {
     // Reads `peer`'s request to come to the front, within the bounds above, and then takes it.
     void TakeRequest(QLocalSocket* peer);
 
+    const std::function<QWidget*()> FWindow;
     QLocalServer FServer;
     // The descriptor that holds the lock, and the lock file's path; -1 when nothing is claimed.
     int FLock = -1;

@@ -9,6 +9,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <memory>
 
 #include "ProgressWriter.h"
@@ -28,11 +30,14 @@ class TProgressKeeper {
     // the reconnect fail, and the window's thread must not wait on a slow disk for long.
     static constexpr std::chrono::milliseconds kReconnectWait{200};
 
+    // Shows a failure to the user (the window's error box); on the user interface thread.
+    using TShowFailure = std::function<void(const std::exception& failure)>;
+
     // Keeps `count`, which must outlive the keeper, with a checkpoint every `interval` once
-    // started. Made and destroyed on the user interface thread; the newest keeper is the one
-    // the static functions below save.
-    explicit TProgressKeeper(const std::atomic<std::int64_t>& count,
-                             std::chrono::milliseconds interval = kCheckpointInterval);
+    // started; a failed checkpoint is shown through `showFailure`. Made and destroyed on the
+    // user interface thread; the newest keeper is the one the static functions below save.
+    TProgressKeeper(const std::atomic<std::int64_t>& count, std::chrono::milliseconds interval,
+                    TShowFailure showFailure);
     // Waits for a write under way, and for a save of this keeper's that another thread is
     // making through the static functions below.
     ~TProgressKeeper();
@@ -48,8 +53,9 @@ class TProgressKeeper {
     std::int64_t Load();
 
     // From now on, every interval, on the writer's own clock: a checkpoint of the count, when it
-    // differs from the file's. Of a run of failed checkpoints, only the first is shown, in the
-    // error box, on the user interface thread; a checkpoint that succeeds ends the run.
+    // differs from the file's. Of a run of failed checkpoints, only the first is shown, through
+    // showFailure, on the user interface thread (on standard error once the session has ended);
+    // a checkpoint that succeeds ends the run.
     void StartCheckpoints();
 
     // The end's save, from any thread: waits for a write under way, then for the count reached
@@ -73,6 +79,7 @@ class TProgressKeeper {
   private:
     const std::atomic<std::int64_t>& FCount;
     const std::chrono::milliseconds FInterval;
+    const TShowFailure FShowFailure;
     // Lives on the user interface thread: the failed checkpoints' boxes are queued to it.
     QObject FBoxes;
     // From Load on.

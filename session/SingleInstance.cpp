@@ -89,7 +89,8 @@ bool AskToComeToFront(const QString& socket, const QDeadlineTimer& deadline) {
 
 }  // namespace
 
-TSingleInstance::TSingleInstance(const fs::path& progressFile) {
+TSingleInstance::TSingleInstance(const fs::path& progressFile, std::function<QWidget*()> window)
+    : FWindow(std::move(window)) {
     const std::optional<fs::path> folder = ClaimFolder();
     if (!folder) {
         return;
@@ -178,7 +179,7 @@ void TSingleInstance::TakeRequest(QLocalSocket* peer) {
         peer->deleteLater();
         --FPeers;
         if (FAnswering) {
-            ComeToFront(request);
+            ComeToFront(request, FWindow());
         }
     };
     QObject::connect(peer, &QLocalSocket::readyRead, peer, [peer, end] {

@@ -5,8 +5,6 @@
 
 #include <algorithm>
 
-#include "MainWindow.h"
-
 namespace pyramona {
 namespace {
 
@@ -25,10 +23,10 @@ QByteArray ActivationRequest() {
     return IsToken(value) ? QByteArray(kTokenName) + '=' + value + '\n' : QByteArrayLiteral("\n");
 }
 
-void ComeToFront(const QByteArray& request) {
+void ComeToFront(const QByteArray& request, QWidget* window) {
     QWidget* shown = QApplication::activeModalWidget();
     if (shown == nullptr) {
-        shown = MainWindow();
+        shown = window;
     }
     if (shown == nullptr) {
         return;

@@ -4,8 +4,8 @@
 #include <exception>
 #include <mutex>
 #include <optional>
+#include <utility>
 
-#include "Dispatch.h"
 #include "Errors.h"
 #include "ProgressFile.h"
 #include "SessionEnd.h"
@@ -22,8 +22,8 @@ TProgressKeeper* gNewest = nullptr;
 }  // namespace
 
 TProgressKeeper::TProgressKeeper(const std::atomic<std::int64_t>& count,
-                                 std::chrono::milliseconds interval)
-    : FCount(count), FInterval(interval) {
+                                 std::chrono::milliseconds interval, TShowFailure showFailure)
+    : FCount(count), FInterval(interval), FShowFailure(std::move(showFailure)) {
     const std::lock_guard<std::recursive_mutex> newest(gNewestMutex);
     gNewest = this;
 }
@@ -61,7 +61,14 @@ std::int64_t TProgressKeeper::Load() {
             return;
         }
         QMetaObject::invokeMethod(
-            &FBoxes, [failed] { Dispatch([&] { std::rethrow_exception(failed); }); },
+            &FBoxes,
+            [this, failed] {
+                try {
+                    std::rethrow_exception(failed);
+                } catch (const std::exception& failure) {
+                    FShowFailure(failure);
+                }
+            },
             Qt::QueuedConnection);
     };
     {

@@ -6,6 +6,7 @@
 // own launcher's startup notification itself (StartupNotification.h).
 
 #include <QByteArray>
+#include <QWidget>
 
 namespace pyramona {
 
@@ -22,10 +23,10 @@ constexpr qsizetype kMaxActivationRequest =
 // kMaxActivationToken).
 QByteArray ActivationRequest();
 
-// Brings this copy's window (its modal box while one is up) to the front, with the token of
-// `request` (as ActivationRequest makes it) when it holds a Wayland one and this copy runs on
-// Wayland. Without one the platform is asked as it allows, which a compositor may answer by
-// marking the window only.
-void ComeToFront(const QByteArray& request);
+// Brings `window` (the modal box while one is up) to the front, with the token of `request` (as
+// ActivationRequest makes it) when it holds a Wayland one and this copy runs on Wayland. Without
+// one the platform is asked as it allows, which a compositor may answer by marking the window
+// only. Nothing when there is neither a box nor a window. On the user interface thread.
+void ComeToFront(const QByteArray& request, QWidget* window);
 
 }  // namespace pyramona
