@@ -43,9 +43,13 @@ debian_root_make() {
             return 1
     done
     cp /etc/resolv.conf "$DEBIAN_ROOT/etc/resolv.conf"
-    # A release whose archive is not refreshed for a while (testing) may carry an expired Release
-    # file; this system alone accepts it.
-    if [[ $script == sid ]]; then
+    # The archive may be a snapshot that is not refreshed for a while, whose Release file for
+    # testing or unstable is then past its Valid-Until date: a system of either (as its Release
+    # file names it) accepts that, and no other. A stable release's stays checked.
+    local suite_of
+    suite_of=$(sed -n 's/^Suite: //p' "$DEBIAN_ROOT"/var/lib/apt/lists/*_Release 2>/dev/null |
+        head -n 1)
+    if [[ $suite_of == testing || $suite_of == unstable ]]; then
         echo 'Acquire::Check-Valid-Until "false";' >"$DEBIAN_ROOT/etc/apt/apt.conf.d/99pyramona"
     fi
 }

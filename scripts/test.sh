@@ -44,19 +44,24 @@ build_and_test() {
     ctest --test-dir "build/$name" --output-on-failure -j "$(nproc)" ${tests:+-R "$tests"}
 }
 
+# The builds to make, all of them unless PYRAMONA_TEST_BUILDS names some (CI's run on Debian
+# testing, where the sanitizers' builds would not fit in its time on a small machine).
+builds=${PYRAMONA_TEST_BUILDS:-plain asan tsan fuzz package}
+wanted() { [[ " $builds " == *" $1 "* ]]; }
+
 sanitize="-fno-omit-frame-pointer -fno-sanitize-recover=all"
 failed=()
-build_and_test plain "" -DPYRAMONA_UI=ON || failed+=(plain)
-build_and_test asan "" -DCMAKE_BUILD_TYPE=Debug -DPYRAMONA_UI=ON \
+! wanted plain || build_and_test plain "" -DPYRAMONA_UI=ON || failed+=(plain)
+! wanted asan || build_and_test asan "" -DCMAKE_BUILD_TYPE=Debug -DPYRAMONA_UI=ON \
     "-DCMAKE_CXX_FLAGS=-fsanitize=address,undefined $sanitize" || failed+=(asan)
 # The widget tests bring the user interface, the real Qt post of the hand-over included, under
 # ThreadSanitizer. The real program is left out here: the threads Qt starts for itself (D-Bus)
 # race inside its own uninstrumented libraries, which ThreadSanitizer cannot see into.
-build_and_test tsan "" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPYRAMONA_UI=ON \
+! wanted tsan || build_and_test tsan "" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPYRAMONA_UI=ON \
     -DPYRAMONA_PROGRAM_TESTS=OFF "-DCMAKE_CXX_FLAGS=-fsanitize=thread $sanitize" || failed+=(tsan)
-build_and_test fuzz "^Fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPYRAMONA_UI=OFF \
+! wanted fuzz || build_and_test fuzz "^Fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPYRAMONA_UI=OFF \
     -DCMAKE_CXX_COMPILER=clang++ -DPYRAMONA_FUZZ=ON -DFUZZ_SECONDS=30 || failed+=(fuzz)
-echo "== package"
+wanted package && echo "== package"
 # The package is built as this user; installing it into a throw-away root, playing two users and
 # running its autopkgtest in a system of its own take root (through sudo when not root).
 if [[ $(id -u) -eq 0 ]]; then
@@ -67,7 +72,7 @@ else
     as_root=(false)
     echo "test: the package's tests take root, and there is no sudo" >&2
 fi
-{ scripts/package.sh &&
+! wanted package || { scripts/package.sh &&
     "${as_root[@]}" desktop/tests/package_test.sh build/package/pyramona_*.deb &&
     "${as_root[@]}" desktop/tests/autopkgtest.sh build/package/pyramona_*.deb; } || failed+=(package)
 
@@ -81,4 +86,4 @@ if [[ ${#failed[@]} -gt 0 ]]; then
     echo "test: failed builds: ${failed[*]}" >&2
     exit 1
 fi
-echo "test: every build passed (plain, asan, tsan, fuzz, package) in $SECONDS s"
+echo "test: every build passed (${builds// /, }) in $SECONDS s"

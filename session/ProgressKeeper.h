@@ -35,7 +35,8 @@ class TProgressKeeper {
 
     // Keeps `count`, which must outlive the keeper, with a checkpoint every `interval` once
     // started; a failed checkpoint is shown through `showFailure`. Made and destroyed on the
-    // user interface thread; the newest keeper is the one the static functions below save.
+    // user interface thread; the keeper made last, while it exists, is the one the static
+    // functions below save (the program has one at a time).
     TProgressKeeper(const std::atomic<std::int64_t>& count, std::chrono::milliseconds interval,
                     TShowFailure showFailure);
     // Waits for a write under way, and for a save of this keeper's that another thread is
@@ -66,14 +67,15 @@ class TProgressKeeper {
     // standard error ("pyramona: <message>").
     void SaveAtEnd(TEnd end);
 
-    // SaveAtEnd(TEnd::DisplayGone) of the newest keeper, if one exists: from any thread, at an
-    // end that Qt or GTK makes itself.
+    // SaveAtEnd(TEnd::DisplayGone) of the keeper made last, unless it is gone: from any thread,
+    // at an end that Qt or GTK makes itself. Waits as SaveAtEnd does.
     static void SaveAtAbnormalEnd();
 
     // From any thread, for the moment before Qt tries to reconnect to a compositor that went (it
-    // ends the process at once should that fail): the newest keeper's writer makes a checkpoint
-    // now, waited for at most kReconnectWait. Does nothing when there is no keeper or once the
-    // end's save has begun. A failure is shown as a failed checkpoint's.
+    // ends the process at once should that fail): that keeper's writer makes a checkpoint
+    // now, waited for at most kReconnectWait (the write goes on after that on the writer's
+    // thread). Does nothing when the keeper made last is gone, or once the end's save has
+    // begun. A failure is shown as a failed checkpoint's.
     static void SaveBeforeReconnect();
 
   private:
