@@ -104,22 +104,24 @@ std::exception_ptr TProgressWriter::Write(std::int64_t count) const {
 
 void TProgressWriter::Run() {
     using Clock = std::chrono::steady_clock;
-    std::optional<Clock::time_point> nextCheckpoint;
+    // When the next checkpoint is due; never, until checkpoints are started.
+    constexpr Clock::time_point kNever = Clock::time_point::max();
+    Clock::time_point nextCheckpoint = kNever;
     bool watchWakeFd = FWakeFd >= 0;
     std::unique_lock<std::mutex> lock(FMutex);
     for (;;) {
-        if (FInterval && !nextCheckpoint) {
+        if (FInterval && nextCheckpoint == kNever) {
             nextCheckpoint = Clock::now() + *FInterval;
         }
-        const bool due = nextCheckpoint && Clock::now() >= *nextCheckpoint;
+        const bool due = nextCheckpoint != kNever && Clock::now() >= nextCheckpoint;
         if (FRequest == TRequest::None && !due) {
             if (FQuit) {
                 return;
             }
             int timeout = -1;
-            if (nextCheckpoint) {
+            if (nextCheckpoint != kNever) {
                 const auto left =
-                    std::chrono::ceil<std::chrono::milliseconds>(*nextCheckpoint - Clock::now());
+                    std::chrono::ceil<std::chrono::milliseconds>(nextCheckpoint - Clock::now());
                 timeout = static_cast<int>(std::max<std::int64_t>(left.count(), 0));
             }
             lock.unlock();
@@ -141,7 +143,7 @@ void TProgressWriter::Run() {
         if (FEndDone) {
             // Nothing is written after the end's save.
             FRequest = TRequest::None;
-            nextCheckpoint.reset();
+            nextCheckpoint = kNever;
             FInterval.reset();
             continue;
         }
