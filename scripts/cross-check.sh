@@ -47,8 +47,10 @@ failed=()
 for arch in "${architectures[@]}"; do
     read -r gnu qemu <<<"$(triplet "$arch")"
     build=build/cross-$arch
-    # Debian 12's qemu-i386 hangs in a dynamically linked program's first pthread_create (and
-    # this kernel may run no 32-bit program of its own): i386's tests are linked statically.
+    # Debian 12's qemu-i386 hangs in the first pthread_create of a program linked dynamically
+    # against the cross compiler's libraries (run with -L; the same program in an i386 root
+    # does not), and the kernel may run no 32-bit program of its own: i386's tests are linked
+    # statically.
     link=()
     [[ $arch == i386 ]] && link=(-DCMAKE_EXE_LINKER_FLAGS=-static)
     echo "== cross $arch ($gnu, under qemu-$qemu)"
