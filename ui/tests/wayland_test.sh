@@ -322,8 +322,17 @@ KDE
     button() { awk '$1 ~ /button$/ { print $3 + $5; exit }' "$1"; }
     count() { awk '$1 == "label" && $NF ~ /^[0-9]+$/ { print $NF; exit }' "$1"; }
     read -r status saved final < <(in_session kde "$PYRAMONA_KWIN_WRAPPER") || true
-    # No KWin outlives the test, should kde.sh have been killed before its own trap ran.
-    ! pgrep -u "$user" -x kwin_wayland >/dev/null || fail "a KWin outlived the KDE run"
+    # No KWin outlives the KDE run: kde.sh's trap ends the wrapper and every KWin. One that is
+    # killed may take a moment to go, and stays a zombie where nothing reaps it, which is gone.
+    live_kwins() {
+        local pid
+        for pid in $(pgrep -u "$user" -x kwin_wayland); do
+            [[ $(awk '{ print $3 }' "/proc/$pid/stat" 2>/dev/null) =~ ^[^ZX]$ ]] && echo "$pid"
+        done
+        return 0
+    }
+    within 100 test -z "$(live_kwins)" ||
+        fail "a KWin outlived the KDE run: $(ps -o pid=,stat=,args= -p "$(live_kwins | paste -sd,)")"
     [[ $(frame "$scratch/kde/before") == "250 75" ]] ||
         fail "under KWin drawing no frame the window was $(frame "$scratch/kde/before")"
     (($(button "$scratch/kde/before") <= 75)) || fail "under KWin the button lay outside the window"
