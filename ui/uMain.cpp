@@ -34,9 +34,9 @@ QFont FormFont() {
 
 constexpr int kRefreshMilliseconds = 2000;
 // How often in a row the window asks again for its size when the platform gives it another,
-// and how long it must have kept its size for a later wrong one to count afresh.
+// and how long after the last request a wrong size starts a new run.
 constexpr int kMaxSizeRequests = 3;
-constexpr qint64 kSizeKeptMilliseconds = 1000;
+constexpr qint64 kSizeRequestsApartMs = 1000;
 // The room right of the count, as right of the button.
 constexpr int kRightMargin = 9;
 // The least room between the caption's text and the count's.
@@ -114,22 +114,20 @@ void TMainForm::customEvent(QEvent*) {
 
 void TMainForm::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    // Its own size, whether the platform gave it or the window's own request came back: the
-    // tries are not given back by it, or each wrong size would get a try of its own for ever.
     if (size() == minimumSize()) {
-        FHadItsSize.start();
         return;
     }
-    // A platform that insists on another size (a tiling window manager) takes it back at once
-    // and keeps it, rather than be asked again and again. A wrong size after the window has
-    // kept its own a while (a reconnect to a compositor started again) gets tries of its own.
-    if (FHadItsSize.isValid() && FHadItsSize.elapsed() >= kSizeKeptMilliseconds) {
+    // A few times over (KWin may configure the frame-less size twice before it takes the frame
+    // into account), and no more in a run of wrong sizes that follow each request within a
+    // second: a platform that insists on another size (a tiling window manager) then keeps it,
+    // rather than be asked again and again. A wrong size a second or more after the last
+    // request (as after a reconnect to a compositor started again) gets tries of its own. A
+    // request that comes back granted gives no try back.
+    if (!FLastSizeRequest.isValid() || FLastSizeRequest.elapsed() >= kSizeRequestsApartMs) {
         FSizeRequests = 0;
     }
-    FHadItsSize.invalidate();
-    // A few times over (KWin may configure the frame-less size twice before it takes the frame
-    // into account).
     if (++FSizeRequests <= kMaxSizeRequests) {
+        FLastSizeRequest.start();
         // After the platform's own handling of the configure that made this size.
         QTimer::singleShot(0, this, [this] { resize(minimumSize()); });
     }

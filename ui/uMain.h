@@ -35,8 +35,8 @@ class TMainForm : public QWidget {
     // the frame to Qt while it has no decorations of its own (KWin without its Breeze
     // decoration) may configure the whole window, Qt's frame included, at the content's size,
     // which would hide the button. The window then asks for its size once more, which Qt
-    // passes on with the frame added: at most three times for a run of wrong sizes that come
-    // before it has kept its own for a second.
+    // passes on with the frame added: at most three times in a run of wrong sizes that each
+    // come within a second of the last request.
     void resizeEvent(QResizeEvent* event) override;
 
   private:
@@ -52,10 +52,9 @@ class TMainForm : public QWidget {
     void TimerTimer();
 
     const std::chrono::milliseconds FCheckpointInterval;
-    // How many times in a row the window has asked for its size, and since when it has had
-    // its size (invalid while it has another).
+    // How many times in a row the window has asked for its size, and since when (the last).
     int FSizeRequests = 0;
-    QElapsedTimer FHadItsSize;
+    QElapsedTimer FLastSizeRequest;
 };
 
 // The success message, run on the user interface thread through the worker's hand-over.

@@ -120,7 +120,7 @@ TEST_F(MainFormTest, TheCaptionKeepsItsGapFromTheCountWhateverTheFont) {
 
 // A platform that keeps configuring one wrong size (a tiling window manager) is asked for the
 // window's own size three times in a row, however often the request comes back granted, and no
-// more; once the window has kept its size a while, a wrong size gets its tries again.
+// more; a wrong size a second after the last request gets its tries again.
 TEST_F(MainFormTest, TheWindowAsksForItsSizeAtMostThreeTimesInARow) {
     Open();
     QWindow* const window = FForm->windowHandle();
@@ -134,7 +134,7 @@ TEST_F(MainFormTest, TheWindowAsksForItsSizeAtMostThreeTimesInARow) {
     }
     window->resize(250, 75);
     QTest::qWait(1100);
-    EXPECT_TRUE(configureWrongSize()) << "after the window kept its size";
+    EXPECT_TRUE(configureWrongSize()) << "a second after the last request";
 }
 
 // Every count is shown whole: up to 15 digits in the window as laid out, a longer one (the
