@@ -35,7 +35,7 @@ class TMainForm : public QWidget {
     // the frame to Qt while it has no decorations of its own (KWin without its Breeze
     // decoration) may configure the whole window, Qt's frame included, at the content's size,
     // which would hide the button. The window then asks for its size once more, which Qt
-    // passes on with the frame added: at most three times in a run of wrong sizes that each
+    // passes on with the frame added: at most five times in a run of wrong sizes that each
     // come within a second of the last request.
     void resizeEvent(QResizeEvent* event) override;
 
@@ -55,6 +55,8 @@ class TMainForm : public QWidget {
     // How many times in a row the window has asked for its size, and since when (the last).
     int FSizeRequests = 0;
     QElapsedTimer FLastSizeRequest;
+    // A request is scheduled and not made yet.
+    bool FSizeRequestPending = false;
 };
 
 // The success message, run on the user interface thread through the worker's hand-over.

@@ -119,9 +119,9 @@ TEST_F(MainFormTest, TheCaptionKeepsItsGapFromTheCountWhateverTheFont) {
 }
 
 // A platform that keeps configuring one wrong size (a tiling window manager) is asked for the
-// window's own size three times in a row, however often the request comes back granted, and no
+// window's own size five times in a row, however often the request comes back granted, and no
 // more; a wrong size a second after the last request gets its tries again.
-TEST_F(MainFormTest, TheWindowAsksForItsSizeAtMostThreeTimesInARow) {
+TEST_F(MainFormTest, TheWindowAsksForItsSizeAtMostFiveTimesInARow) {
     Open();
     QWindow* const window = FForm->windowHandle();
     const auto configureWrongSize = [&] {
@@ -129,8 +129,8 @@ TEST_F(MainFormTest, TheWindowAsksForItsSizeAtMostThreeTimesInARow) {
         QTest::qWait(50);
         return FForm->size() == QSize(250, 75);
     };
-    for (int configure = 1; configure <= 6; ++configure) {
-        EXPECT_EQ(configureWrongSize(), configure <= 3) << "configure " << configure;
+    for (int configure = 1; configure <= 8; ++configure) {
+        EXPECT_EQ(configureWrongSize(), configure <= 5) << "configure " << configure;
     }
     window->resize(250, 75);
     QTest::qWait(1100);
