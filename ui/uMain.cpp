@@ -118,13 +118,13 @@ void TMainForm::resizeEvent(QResizeEvent* event) {
         return;
     }
     // A few times over (KWin may configure the frame-less size several times before it takes
-    // the frame into account, the more so as it starts again), and no more in a run of wrong sizes that follow each request within a
-    // second: a platform that insists on another size (a tiling window manager) then keeps it,
-    // rather than be asked again and again. A wrong size a second or more after the last
-    // request (as after a reconnect to a compositor started again) gets tries of its own. A
-    // request that comes back granted gives no try back.
-    // Configures that come in a burst, before the request they prompted is made, are answered
-    // by that one request.
+    // the frame into account, the more so as it starts again), and no more in a run of wrong
+    // sizes that follow each request within a second: a platform that insists on another size
+    // (a tiling window manager) then keeps it, rather than be asked again and again. A wrong
+    // size a second or more after the last request (as after a reconnect to a compositor
+    // started again) gets tries of its own. A request that comes back granted gives no try
+    // back. Configures that come in a burst, before the request they prompted is made, are
+    // answered by that one request.
     if (FSizeRequestPending) {
         return;
     }
