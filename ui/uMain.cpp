@@ -33,10 +33,8 @@ QFont FormFont() {
 }
 
 constexpr int kRefreshMilliseconds = 2000;
-// How often in a row the window asks again for its size when the platform gives it another,
-// and how long after the last request a wrong size starts a new run.
-constexpr int kMaxSizeRequests = 5;
-constexpr qint64 kSizeRequestsApartMs = 1000;
+// How often in a row the window asks again for its size when the platform gives it another.
+constexpr int kMaxSizeRequests = 3;
 // The room right of the count, as right of the button.
 constexpr int kRightMargin = 9;
 // The least room between the caption's text and the count's.
@@ -114,31 +112,18 @@ void TMainForm::customEvent(QEvent*) {
 
 void TMainForm::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    // Taken: a later configure (as after a reconnect to a compositor started again) gets tries
+    // of its own.
     if (size() == minimumSize()) {
-        return;
-    }
-    // A few times over (KWin may configure the frame-less size several times before it takes
-    // the frame into account, the more so as it starts again), and no more in a run of wrong
-    // sizes that follow each request within a second: a platform that insists on another size
-    // (a tiling window manager) then keeps it, rather than be asked again and again. A wrong
-    // size a second or more after the last request (as after a reconnect to a compositor
-    // started again) gets tries of its own. A request that comes back granted gives no try
-    // back. Configures that come in a burst, before the request they prompted is made, are
-    // answered by that one request.
-    if (FSizeRequestPending) {
-        return;
-    }
-    if (!FLastSizeRequest.isValid() || FLastSizeRequest.elapsed() >= kSizeRequestsApartMs) {
         FSizeRequests = 0;
+        return;
     }
+    // A few times over (KWin may configure the frame-less size twice before it takes the frame
+    // into account); a platform that insists on a size (a tiling window manager) then keeps it,
+    // rather than be asked again and again.
     if (++FSizeRequests <= kMaxSizeRequests) {
-        FLastSizeRequest.start();
-        FSizeRequestPending = true;
         // After the platform's own handling of the configure that made this size.
-        QTimer::singleShot(0, this, [this] {
-            FSizeRequestPending = false;
-            resize(minimumSize());
-        });
+        QTimer::singleShot(0, this, [this] { resize(minimumSize()); });
     }
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 // The main window: shows the count under test, starts the search, and keeps the progress.
 
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -35,8 +34,7 @@ class TMainForm : public QWidget {
     // the frame to Qt while it has no decorations of its own (KWin without its Breeze
     // decoration) may configure the whole window, Qt's frame included, at the content's size,
     // which would hide the button. The window then asks for its size once more, which Qt
-    // passes on with the frame added: at most five times in a run of wrong sizes that each
-    // come within a second of the last request.
+    // passes on with the frame added.
     void resizeEvent(QResizeEvent* event) override;
 
   private:
@@ -52,11 +50,8 @@ class TMainForm : public QWidget {
     void TimerTimer();
 
     const std::chrono::milliseconds FCheckpointInterval;
-    // How many times in a row the window has asked for its size, and since when (the last).
+    // How many times in a row the window has asked for its size since it last had it.
     int FSizeRequests = 0;
-    QElapsedTimer FLastSizeRequest;
-    // A request is scheduled and not made yet.
-    bool FSizeRequestPending = false;
 };
 
 // The success message, run on the user interface thread through the worker's hand-over.

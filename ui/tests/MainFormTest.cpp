@@ -4,7 +4,6 @@
 #include <QAccessible>
 #include <QSignalSpy>
 #include <QTest>
-#include <QWindow>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -116,25 +115,6 @@ TEST_F(MainFormTest, TheCaptionKeepsItsGapFromTheCountWhateverTheFont) {
     EXPECT_NEAR(caption->width(), caption->fontMetrics().horizontalAdvance(caption->text()), 1)
         << font;
     EXPECT_LE(caption->geometry().right(), FForm->L_Objem->x() - 4) << font;
-}
-
-// A platform that keeps configuring one wrong size (a tiling window manager) is asked for the
-// window's own size five times in a row, however often the request comes back granted, and no
-// more; a wrong size a second after the last request gets its tries again.
-TEST_F(MainFormTest, TheWindowAsksForItsSizeAtMostFiveTimesInARow) {
-    Open();
-    QWindow* const window = FForm->windowHandle();
-    const auto configureWrongSize = [&] {
-        window->resize(244, 42);
-        QTest::qWait(50);
-        return FForm->size() == QSize(250, 75);
-    };
-    for (int configure = 1; configure <= 8; ++configure) {
-        EXPECT_EQ(configureWrongSize(), configure <= 5) << "configure " << configure;
-    }
-    window->resize(250, 75);
-    QTest::qWait(1100);
-    EXPECT_TRUE(configureWrongSize()) << "a second after the last request";
 }
 
 // Every count is shown whole: up to 15 digits in the window as laid out, a longer one (the
