@@ -19,6 +19,15 @@ namespace {
 std::recursive_mutex gNewestMutex;
 TProgressKeeper* gNewest = nullptr;
 
+// A failure where nobody may be there to answer a box: "pyramona: <message>".
+void SayOnStandardError(std::exception_ptr failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& failed) {
+        std::fprintf(stderr, "pyramona: %s\n", failed.what());
+    }
+}
+
 }  // namespace
 
 TProgressKeeper::TProgressKeeper(const std::atomic<std::int64_t>& count,
@@ -53,11 +62,7 @@ std::int64_t TProgressKeeper::Load() {
     // ended: then nobody may be there to answer it.
     auto checkpointFailed = [this](std::exception_ptr failed) {
         if (SessionEnded()) {
-            try {
-                std::rethrow_exception(failed);
-            } catch (const std::exception& failure) {
-                std::fprintf(stderr, "pyramona: %s\n", failure.what());
-            }
+            SayOnStandardError(failed);
             return;
         }
         QMetaObject::invokeMethod(
@@ -99,11 +104,7 @@ void TProgressKeeper::SaveAtEnd(TEnd end) {
     if (end == TEnd::WindowGone && !SessionEnded()) {
         std::rethrow_exception(failure);
     }
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& failed) {
-        std::fprintf(stderr, "pyramona: %s\n", failed.what());
-    }
+    SayOnStandardError(failure);
 }
 
 void TProgressKeeper::SaveAtAbnormalEnd() {
