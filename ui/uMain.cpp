@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFont>
+#include <QResizeEvent>
+#include <QWindow>
 #include <algorithm>
 
 #include "Accessibility.h"
@@ -110,21 +112,35 @@ void TMainForm::customEvent(QEvent*) {
     }
 }
 
+void TMainForm::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The window's handle exists from its first showing on, and stays.
+    connect(windowHandle(), &QWindow::screenChanged, this, &TMainForm::ScreenChanged,
+            Qt::UniqueConnection);
+}
+
 void TMainForm::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    // Taken: a later configure (as after a reconnect to a compositor started again) gets tries
-    // of its own.
     if (size() == minimumSize()) {
-        FSizeRequests = 0;
+        // The platform's own configure gives the tries back; the window's own request coming
+        // back granted (not spontaneous) does not, or a platform that insists would be asked
+        // again and again.
+        if (event->spontaneous()) {
+            FSizeRequests = 0;
+        }
         return;
     }
-    // A few times over (KWin may configure the frame-less size twice before it takes the frame
-    // into account); a platform that insists on a size (a tiling window manager) then keeps it,
-    // rather than be asked again and again.
+    // A few times over (KWin configures the frame-less size twice as it maps the window); a
+    // platform that insists on another size (a tiling window manager) then keeps it.
     if (++FSizeRequests <= kMaxSizeRequests) {
         // After the platform's own handling of the configure that made this size.
         QTimer::singleShot(0, this, [this] { resize(minimumSize()); });
     }
+}
+
+void TMainForm::ScreenChanged() {
+    // A compositor started again announces its outputs anew, and maps the window afresh.
+    FSizeRequests = 0;
 }
 
 void TMainForm::FormDestroy() {

@@ -30,11 +30,14 @@ class TMainForm : public QWidget {
   protected:
     // Runs what the worker has handed over, when it wakes this window.
     void customEvent(QEvent* event) override;
+    // Watches the screen the window is on, from its first showing.
+    void showEvent(QShowEvent* event) override;
     // Keeps the window's fixed size where the platform resized it: a compositor that leaves
     // the frame to Qt while it has no decorations of its own (KWin without its Breeze
     // decoration) may configure the whole window, Qt's frame included, at the content's size,
     // which would hide the button. The window then asks for its size once more, which Qt
-    // passes on with the frame added.
+    // passes on with the frame added: at most three times in a row, until the platform itself
+    // gives it its size or it is on another screen.
     void resizeEvent(QResizeEvent* event) override;
 
   private:
@@ -48,9 +51,13 @@ class TMainForm : public QWidget {
     void ButtonClick();
     // Shows the count under test, whole: a count too long for the window widens it.
     void TimerTimer();
+    // Gives the window's size requests their tries back: on another screen (as after a
+    // reconnect to a compositor started again) the platform configures the window afresh.
+    void ScreenChanged();
 
     const std::chrono::milliseconds FCheckpointInterval;
-    // How many times in a row the window has asked for its size since it last had it.
+    // How many times in a row the window has asked for its size since the platform last gave
+    // it, or since it came on its screen.
     int FSizeRequests = 0;
 };
 

@@ -4,6 +4,7 @@
 #include <QAccessible>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWindow>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -115,6 +116,29 @@ TEST_F(MainFormTest, TheCaptionKeepsItsGapFromTheCountWhateverTheFont) {
     EXPECT_NEAR(caption->width(), caption->fontMetrics().horizontalAdvance(caption->text()), 1)
         << font;
     EXPECT_LE(caption->geometry().right(), FForm->L_Objem->x() - 4) << font;
+}
+
+// A platform that keeps configuring one wrong size (a tiling window manager) is asked for the
+// window's own size three times in a row, though each request comes back granted, and no more;
+// the platform giving the size itself, or another screen, gives the tries back.
+TEST_F(MainFormTest, TheWindowAsksForItsSizeAtMostThreeTimesInARow) {
+    Open();
+    QWindow* const window = FForm->windowHandle();
+    const auto configure = [&](QSize size) {
+        window->resize(size);
+        QTest::qWait(50);
+        return FForm->size() == QSize(250, 75);
+    };
+    const auto expectThreeTries = [&](QSize wrongSize, const char* after) {
+        for (int wrong = 1; wrong <= 5; ++wrong) {
+            EXPECT_EQ(configure(wrongSize), wrong <= 3) << "wrong size " << wrong << " " << after;
+        }
+    };
+    expectThreeTries({244, 42}, "at the start");
+    EXPECT_TRUE(configure({250, 75}));
+    expectThreeTries({244, 42}, "once the platform gave the size");
+    emit window->screenChanged(window->screen());
+    expectThreeTries({240, 40}, "on another screen");
 }
 
 // Every count is shown whole: up to 15 digits in the window as laid out, a longer one (the
