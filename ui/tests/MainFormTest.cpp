@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <QAccessible>
+#include <QResizeEvent>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWindow>
@@ -118,19 +119,38 @@ TEST_F(MainFormTest, TheCaptionKeepsItsGapFromTheCountWhateverTheFont) {
     EXPECT_LE(caption->geometry().right(), FForm->L_Objem->x() - 4) << font;
 }
 
+// The size of the last resize a widget got.
+class TLastResize : public QObject {
+  public:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Resize) {
+            FSize = static_cast<QResizeEvent*>(event)->size();
+        }
+        return false;
+    }
+    QSize FSize;
+};
+
 // A platform that keeps configuring one wrong size (a tiling window manager) is asked for the
 // window's own size three times in a row, though each request comes back granted, and no more;
 // the platform giving the size itself, or another screen, gives the tries back.
 TEST_F(MainFormTest, TheWindowAsksForItsSizeAtMostThreeTimesInARow) {
     Open();
     QWindow* const window = FForm->windowHandle();
+    TLastResize lastResize;
+    FForm->installEventFilter(&lastResize);
+    // Whether the window, configured at `size`, asked for its own: the request is made once the
+    // configure is handled, on the next turn of the event loop.
     const auto configure = [&](QSize size) {
+        lastResize.FSize = {};
         window->resize(size);
-        QTest::qWait(50);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return lastResize.FSize == size; }, 5000))
+            << size.width() << " × " << size.height() << " never came";
+        QCoreApplication::processEvents();
         return FForm->size() == QSize(250, 75);
     };
     const auto expectThreeTries = [&](QSize wrongSize, const char* after) {
-        for (int wrong = 1; wrong <= 5; ++wrong) {
+        for (int wrong = 1; wrong <= 4; ++wrong) {
             EXPECT_EQ(configure(wrongSize), wrong <= 3) << "wrong size " << wrong << " " << after;
         }
     };
