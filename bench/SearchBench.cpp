@@ -4,10 +4,12 @@
 // The running sum needs every term added once. Added one after another, each addition waits
 // for the one before it: one add per clock cycle, the limit AddChain measures with a chain of
 // dependent register adds. Spread over vector lanes, the additions run side by side: the
-// limit of the path's own vector adds, with every lane of several registers independent, is
-// what IndependentAdds measures. The search's rates are measured side by side with both in
-// each iteration, and with the one-by-one loop (the search as it was before the vector paths),
-// so that the ratios hold whatever the machine is doing at the time.
+// limit of a path is its own formulation (the instructions it runs for each term) with every
+// lane of many registers independent, which LaneLimits.h measures, beside the instruction
+// set's bare lane adds and multiplies. Each path's search is measured side by side, in each
+// iteration, with its limit, the one-by-one loop (the search as it was before the vector
+// paths) and the path it improves on (the same lanes formed by adds alone; for avx512, the
+// AVX2 path as it was), so that the ratios hold whatever the machine is doing at the time.
 
 #include <benchmark/benchmark.h>
 
@@ -19,7 +21,9 @@
 #include <string>
 #include <thread>
 
+#include "AddedSquaresPaths.h"
 #include "CalcThread.h"
+#include "LaneLimits.h"
 #include "NumberTests.h"
 #include "SquarePyramidalPaths.h"
 
@@ -52,58 +56,6 @@ std::int64_t SquarePyramidalTerms(std::int64_t candidate) {
     return k;
 }
 
-// `terms` additions as one chain of dependent register adds (`terms` a multiple of 8), which
-// the compiler can neither fold nor vectorise.
-void AddChain(std::uint64_t terms) {
-    std::uint64_t sum = 0;
-    const std::uint64_t term = 1;
-    asm volatile(
-        "1:\n\t"
-        "add %[term], %[sum]\n\tadd %[term], %[sum]\n\tadd %[term], %[sum]\n\t"
-        "add %[term], %[sum]\n\tadd %[term], %[sum]\n\tadd %[term], %[sum]\n\t"
-        "add %[term], %[sum]\n\tadd %[term], %[sum]\n\t"
-        "sub $8, %[terms]\n\t"
-        "jnz 1b"
-        : [sum] "+r"(sum), [terms] "+r"(terms)
-        : [term] "r"(term)
-        : "cc");
-    benchmark::DoNotOptimize(sum);
-}
-
-// `terms` 64-bit additions as SSE2 adds into eight independent registers of two lanes each
-// (`terms` a multiple of 16).
-void IndependentSse2Adds(std::uint64_t terms) {
-    asm volatile(
-        "pcmpeqd %%xmm8, %%xmm8\n\t"
-        "1:\n\t"
-        "paddq %%xmm8, %%xmm0\n\tpaddq %%xmm8, %%xmm1\n\tpaddq %%xmm8, %%xmm2\n\t"
-        "paddq %%xmm8, %%xmm3\n\tpaddq %%xmm8, %%xmm4\n\tpaddq %%xmm8, %%xmm5\n\t"
-        "paddq %%xmm8, %%xmm6\n\tpaddq %%xmm8, %%xmm7\n\t"
-        "sub $16, %[terms]\n\t"
-        "jnz 1b"
-        : [terms] "+r"(terms)
-        :
-        : "cc", "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8");
-}
-
-// The same with AVX2 adds into eight registers of four lanes each (`terms` a multiple of 32).
-// Only on a processor with AVX2.
-void IndependentAvx2Adds(std::uint64_t terms) {
-    asm volatile(
-        "vpcmpeqd %%ymm8, %%ymm8, %%ymm8\n\t"
-        "1:\n\t"
-        "vpaddq %%ymm8, %%ymm0, %%ymm0\n\tvpaddq %%ymm8, %%ymm1, %%ymm1\n\t"
-        "vpaddq %%ymm8, %%ymm2, %%ymm2\n\tvpaddq %%ymm8, %%ymm3, %%ymm3\n\t"
-        "vpaddq %%ymm8, %%ymm4, %%ymm4\n\tvpaddq %%ymm8, %%ymm5, %%ymm5\n\t"
-        "vpaddq %%ymm8, %%ymm6, %%ymm6\n\tvpaddq %%ymm8, %%ymm7, %%ymm7\n\t"
-        "sub $32, %[terms]\n\t"
-        "jnz 1b\n\t"
-        "vzeroupper"
-        : [terms] "+r"(terms)
-        :
-        : "cc", "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8");
-}
-
 // The number of values one iteration tests from `start`: about 20 ms of work.
 std::int64_t ValuesPerIteration(std::int64_t start) {
     return std::max<std::int64_t>(1, 40'000'000 / SquarePyramidalTerms(start));
@@ -123,46 +75,85 @@ void SearchWith(bool (*isSquarePyramidal)(std::int64_t), std::int64_t start, std
     }
 }
 
+// What a path is measured against: its limit, as its formulation's instructions into
+// independent registers, and the path it improves on.
+struct TPathReference {
+    std::uint64_t (*FLimit)(std::uint64_t terms);
+    bool (*FBefore)(std::int64_t candidate);
+};
+
+TPathReference ReferenceOf(const TSquarePyramidalPath& path) {
+    const std::string name = path.FName;
+    if (name == "avx512") {
+        return {bench::Avx512MultiplyAddedSquares, bench::IsSquarePyramidalAddedAvx2};
+    }
+    if (name == "avx2") {
+        return {bench::Avx2MultipliedSquares, bench::IsSquarePyramidalAddedAvx2};
+    }
+    if (name == "sse2") {
+        return {bench::Sse2MultipliedSquares, bench::IsSquarePyramidalAddedSse2};
+    }
+    return {bench::AddChain, IsSquarePyramidalOneByOne};
+}
+
 // One path's search from 10^exponent, side by side in each iteration with the one-by-one
-// loop over the same values, the chain of as many dependent adds, and as many adds spread
-// over the path's own independent lanes (the one-by-one path has no lanes: SSE2's stand in).
+// loop over the same values, the path it improves on, and its limit for as many terms.
 void SearchOnPath(benchmark::State& state, TSquarePyramidalPath path) {
     const std::int64_t start = PowerOfTen(state.range(0));
     const std::int64_t values = ValuesPerIteration(start);
     const std::int64_t terms = SquarePyramidalTerms(start);
-    const auto calibrationTerms = static_cast<std::uint64_t>(values * terms + 31) / 32 * 32;
-    const auto independentAdds =
-        std::strcmp(path.FName, "avx2") == 0 ? IndependentAvx2Adds : IndependentSse2Adds;
+    const TPathReference reference = ReferenceOf(path);
     double pathSeconds = 0;
     double oneByOneSeconds = 0;
-    double chainSeconds = 0;
-    double independentSeconds = 0;
+    double beforeSeconds = 0;
+    double limitSeconds = 0;
+    double limitTerms = 0;
     for (auto _ : state) {
         const auto t0 = Clock::now();
         SearchWith(path.FIsSquarePyramidal, start, values);
         const auto t1 = Clock::now();
         SearchWith(IsSquarePyramidalOneByOne, start, values);
         const auto t2 = Clock::now();
-        AddChain(calibrationTerms);
+        SearchWith(reference.FBefore, start, values);
         const auto t3 = Clock::now();
-        independentAdds(calibrationTerms);
+        limitTerms +=
+            static_cast<double>(reference.FLimit(static_cast<std::uint64_t>(values * terms)));
         const auto t4 = Clock::now();
         pathSeconds += Seconds(t1 - t0);
         oneByOneSeconds += Seconds(t2 - t1);
-        chainSeconds += Seconds(t3 - t2);
-        independentSeconds += Seconds(t4 - t3);
+        beforeSeconds += Seconds(t3 - t2);
+        limitSeconds += Seconds(t4 - t3);
         state.SetIterationTime(Seconds(t1 - t0));
     }
     const auto iterations = static_cast<double>(state.iterations());
     const double termsPerSecond = static_cast<double>(values * terms) * iterations / pathSeconds;
-    const double addsDone = static_cast<double>(calibrationTerms) * iterations;
     state.counters["values/s"] = static_cast<double>(values) * iterations / pathSeconds;
     state.counters["terms/s"] = termsPerSecond;
-    state.counters["chain adds/s"] = addsDone / chainSeconds;
-    state.counters["lane adds/s"] = addsDone / independentSeconds;
-    state.counters["/chain"] = termsPerSecond / (addsDone / chainSeconds);
-    state.counters["/lanes"] = termsPerSecond / (addsDone / independentSeconds);
+    state.counters["limit terms/s"] = limitTerms / limitSeconds;
+    state.counters["/limit"] = termsPerSecond / (limitTerms / limitSeconds);
     state.counters["x one-by-one"] = oneByOneSeconds / pathSeconds;
+    state.counters["x before"] = beforeSeconds / pathSeconds;
+}
+
+// Each instruction set's bare lane adds and multiplies, and its path's formulation, in lane
+// operations (terms, for the formulation) per second.
+void LaneLimitsOf(benchmark::State& state, std::uint64_t (*adds)(std::uint64_t),
+                  std::uint64_t (*multiplies)(std::uint64_t),
+                  std::uint64_t (*formulation)(std::uint64_t)) {
+    constexpr std::uint64_t kTerms = 20'000'000;
+    double seconds[3] = {};
+    double done[3] = {};
+    for (auto _ : state) {
+        int index = 0;
+        for (std::uint64_t (*loop)(std::uint64_t) : {adds, multiplies, formulation}) {
+            const auto begin = Clock::now();
+            done[index] += static_cast<double>(loop(kTerms));
+            seconds[index++] += Seconds(Clock::now() - begin);
+        }
+    }
+    state.counters["lane adds/s"] = done[0] / seconds[0];
+    state.counters["lane multiplies/s"] = done[1] / seconds[1];
+    state.counters["formulation terms/s"] = done[2] / seconds[2];
 }
 
 // One IsTetrahedral call at 10^exponent: it runs only for the values that pass the cheap test.
@@ -222,6 +213,22 @@ BENCHMARK(WorkerAgainstBareLoop)
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
+    using namespace pyramona::bench;
+    benchmark::RegisterBenchmark("LaneLimits/sse2", pyramona::LaneLimitsOf, IndependentSse2Adds,
+                                 IndependentSse2Multiplies, Sse2MultipliedSquares);
+    for (const pyramona::TSquarePyramidalPath& path :
+         pyramona::SquarePyramidalPathsOfThisProcessor()) {
+        if (std::strcmp(path.FName, "avx2") == 0) {
+            benchmark::RegisterBenchmark("LaneLimits/avx2", pyramona::LaneLimitsOf,
+                                         IndependentAvx2Adds, IndependentAvx2Multiplies,
+                                         Avx2MultipliedSquares);
+        }
+        if (std::strcmp(path.FName, "avx512") == 0) {
+            benchmark::RegisterBenchmark("LaneLimits/avx512", pyramona::LaneLimitsOf,
+                                         IndependentAvx512Adds, IndependentAvx512MultiplyAdds,
+                                         Avx512MultiplyAddedSquares);
+        }
+    }
     for (const pyramona::TSquarePyramidalPath& path :
          pyramona::SquarePyramidalPathsOfThisProcessor()) {
         benchmark::RegisterBenchmark((std::string("SearchOnPath/") + path.FName).c_str(),

@@ -1,6 +1,11 @@
 #include "SquarePyramidalPaths.h"
 
+#include <cstring>
+
 #include "FigurateBounds.h"
+#if defined(__x86_64__)
+#include "X86Features.h"
+#endif
 
 namespace pyramona {
 
@@ -29,12 +34,24 @@ std::vector<TSquarePyramidalPath> SquarePyramidalPathsOfThisProcessor() {
     if (__builtin_cpu_supports("avx2")) {
         paths.push_back({"avx2", IsSquarePyramidalAvx2});
     }
+    if (RunsTheAvx512Path(ThisProcessorsX86Features())) {
+        paths.push_back({"avx512", IsSquarePyramidalAvx512});
+    }
 #endif
     return paths;
 }
 
 const TSquarePyramidalPath& ChosenSquarePyramidalPath() {
-    static const TSquarePyramidalPath chosen = SquarePyramidalPathsOfThisProcessor().back();
+    static const TSquarePyramidalPath chosen = [] {
+        std::vector<TSquarePyramidalPath> paths = SquarePyramidalPathsOfThisProcessor();
+#if defined(__x86_64__)
+        if (std::strcmp(paths.back().FName, "avx512") == 0 &&
+            !TakesTheAvx512Path(ThisProcessorsX86Features())) {
+            paths.pop_back();
+        }
+#endif
+        return paths.back();
+    }();
     return chosen;
 }
 

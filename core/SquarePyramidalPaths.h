@@ -10,7 +10,7 @@
 namespace pyramona {
 
 struct TSquarePyramidalPath {
-    const char* FName;  // "one by one", kTwoLanesName or "avx2"
+    const char* FName;  // "one by one", kTwoLanesName, "avx2" or "avx512"
     bool (*FIsSquarePyramidal)(std::int64_t candidate);
 };
 
@@ -36,13 +36,18 @@ inline constexpr const char* kTwoLanesName = "plain";
 #if defined(__x86_64__)
 // The terms spread over AVX2 lanes. Only on a processor with AVX2.
 bool IsSquarePyramidalAvx2(std::int64_t candidate);
+
+// The terms spread over AVX-512 lanes, each added by a 52-bit multiply-add. Only where
+// RunsTheAvx512Path (X86Features.h) holds.
+bool IsSquarePyramidalAvx512(std::int64_t candidate);
 #endif
 
 // The paths this processor can run, slowest first: the one-by-one loop, then each vector
-// path whose instructions the processor has.
+// path whose instructions the processor has (and, for avx512, whose registers the system saves).
 std::vector<TSquarePyramidalPath> SquarePyramidalPathsOfThisProcessor();
 
-// The last and fastest of those: the path IsSquarePyramidal takes, chosen on the first call.
+// The path IsSquarePyramidal takes, chosen on the first call: the last and fastest of those,
+// except avx512 on a processor that lowers its clock for it (X86Features.h), which takes avx2.
 const TSquarePyramidalPath& ChosenSquarePyramidalPath();
 
 }  // namespace pyramona

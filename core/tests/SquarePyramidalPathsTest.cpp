@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -11,6 +12,9 @@
 
 #include "Count.h"
 #include "Uint128.h"
+#if defined(__x86_64__)
+#include "X86Features.h"
+#endif
 
 namespace pyramona {
 namespace {
@@ -36,16 +40,17 @@ bool IsSquarePyramidalByClosedForm(std::int64_t candidate) {
 }
 
 // The candidates every path is run on: every small one; each partial sum and its neighbours
-// for the first few thousand indices, which puts the first sum that reaches the candidate at
-// every place within a block of terms and on either side of every block's end; the indices
-// where a square outgrows 31 and 32 bits; and the top of the 64-bit range.
+// for the first 4,000 indices, which puts the first sum that reaches the candidate at every
+// place within a block of terms (768 at the most, in the checks the AVX-512 path spaces out
+// from 10¹⁰, about index 3,100, on) and on either side of every block's end; the indices where
+// a square outgrows 31 and 32 bits; and the top of the 64-bit range.
 std::vector<std::int64_t> Candidates() {
     std::vector<std::int64_t> candidates;
     for (std::int64_t candidate = -3; candidate <= 100'000; ++candidate) {
         candidates.push_back(candidate);
     }
     std::vector<std::int64_t> indices;
-    for (std::int64_t m = 1; m <= 2'000; ++m) {
+    for (std::int64_t m = 1; m <= 4'000; ++m) {
         indices.push_back(m);
     }
     for (const std::int64_t m :
@@ -63,24 +68,54 @@ std::vector<std::int64_t> Candidates() {
     return candidates;
 }
 
-TEST(SquarePyramidalPaths, EveryPathAgreesWithTheOneByOneLoopAndTheClosedForm) {
-    const std::vector<std::int64_t> candidates = Candidates();
-    for (const TSquarePyramidalPath& path : SquarePyramidalPathsOfThisProcessor()) {
-        for (const std::int64_t candidate : candidates) {
-            const bool expected = IsSquarePyramidalByClosedForm(candidate);
-            ASSERT_EQ(IsSquarePyramidalOneByOne(candidate), expected) << "candidate " << candidate;
-            ASSERT_EQ(path.FIsSquarePyramidal(candidate), expected)
-                << "path " << path.FName << ", candidate " << candidate;
-        }
+// Every path this build has, by name; each is run where the processor has it, and skipped,
+// with the reason, where it has not.
+std::vector<std::string> PathsOfThisBuild() {
+    std::vector<std::string> names{"one by one", kTwoLanesName};
+#if defined(__x86_64__)
+    names.insert(names.end(), {"avx2", "avx512"});
+#endif
+    return names;
+}
+
+class EachPath : public testing::TestWithParam<std::string> {};
+
+TEST_P(EachPath, AgreesWithTheOneByOneLoopAndTheClosedForm) {
+    const std::vector<TSquarePyramidalPath> paths = SquarePyramidalPathsOfThisProcessor();
+    const auto path = std::find_if(paths.begin(), paths.end(), [](const TSquarePyramidalPath& p) {
+        return p.FName == GetParam();
+    });
+    if (path == paths.end()) {
+        GTEST_SKIP() << "this processor, or the system, does not run the " << GetParam()
+                     << " path: "
+                     << (GetParam() == "avx512"
+                             ? "it needs AVX-512F and IFMA, and 512-bit registers the system saves"
+                             : "it needs AVX2");
+    }
+    for (const std::int64_t candidate : Candidates()) {
+        const bool expected = IsSquarePyramidalByClosedForm(candidate);
+        ASSERT_EQ(IsSquarePyramidalOneByOne(candidate), expected) << "candidate " << candidate;
+        ASSERT_EQ(path->FIsSquarePyramidal(candidate), expected)
+            << "path " << path->FName << ", candidate " << candidate;
     }
 }
 
+INSTANTIATE_TEST_SUITE_P(SquarePyramidalPaths, EachPath, testing::ValuesIn(PathsOfThisBuild()),
+                         [](const testing::TestParamInfo<std::string>& info) {
+                             std::string name = info.param;
+                             std::replace(name.begin(), name.end(), ' ', '_');
+                             return name;
+                         });
+
 // Under an emulated processor the test's command names the path that processor must get
 // (PYRAMONA_EXPECTED_PATH); otherwise the processor's own features say.
-TEST(SquarePyramidalPaths, TheChosenPathIsTheFastestThisProcessorHas) {
+TEST(SquarePyramidalPaths, TheChosenPathIsTheFastestThisProcessorRunsWell) {
     const char* named = std::getenv("PYRAMONA_EXPECTED_PATH");
 #if defined(__x86_64__)
-    const std::string expected = named ? named : __builtin_cpu_supports("avx2") ? "avx2" : "sse2";
+    const std::string expected = named                                             ? named
+                                 : TakesTheAvx512Path(ThisProcessorsX86Features()) ? "avx512"
+                                 : __builtin_cpu_supports("avx2")                  ? "avx2"
+                                                                                   : "sse2";
 #else
     const std::string expected = named ? named : kTwoLanesName;
 #endif
