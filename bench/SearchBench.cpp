@@ -236,7 +236,7 @@ int main(int argc, char** argv) {
             ->DenseRange(6, 15, 3)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond)
-            ->MinTime(0.5);
+            ->MinTime(0.25);
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

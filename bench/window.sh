@@ -16,6 +16,7 @@ for _ in $(seq "$runs"); do
     printf '[Progress]\nCount=1000000000000\n' >"$directory/work.ini"
     begin=$(date +%s%N)
     /usr/bin/time -v -o "$directory/time.txt" "$directory/pyramona" 2>/dev/null &
+    timer=$!
     until window=$(xdotool search --onlyvisible --name '^Pyramona$' 2>/dev/null | head -n 1) && [[ -n $window ]]; do
         sleep 0.005
     done
@@ -23,7 +24,7 @@ for _ in $(seq "$runs"); do
     starts+=("$(((shown - begin) / 1000000))")
     xdotool mousemove --window "$window" 124 60 click 1
     sleep 5
-    pkill -TERM -f "^$directory/pyramona" || true
+    kill -TERM $(pgrep -P "$timer") 2>/dev/null || true  # the program: time's own child
     wait
     peaks+=("$(awk -F': ' '/Maximum resident set size/ { printf "%.1f", $2 / 1024 }' "$directory/time.txt")")
     rm -rf "$directory"

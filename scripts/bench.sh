@@ -3,7 +3,7 @@
 # machine's own limit, the cost of the tetrahedral test, the worker's overhead, how far the
 # search gives way to other programs, the time a checkpoint of the count takes, and the
 # window's start-up time, memory and refresh (also while checkpoints run).
-# Takes about four minutes. Not part of the tests.
+# Takes about eight minutes. Not part of the tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -16,7 +16,8 @@ if ! cmake --build build/bench >build/bench.log 2>&1; then
 fi
 
 echo "processor: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | xargs)"
-build/bench/bench/search_bench --benchmark_repetitions=5 \
+# Pinned to one processor, so that the figures measured side by side come from the same core.
+taskset -c "$(($(nproc) - 1))" build/bench/bench/search_bench --benchmark_repetitions=5 \
     --benchmark_report_aggregates_only=true --benchmark_counters_tabular=true
 build/bench/bench/share_bench
 build/bench/bench/checkpoint_bench

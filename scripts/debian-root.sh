@@ -65,8 +65,11 @@ debian_root_remove() {
     local pids proc _
     for _ in 1 2 3 4 5; do
         pids=()
+        # A process is in the system when its root is the system's folder: compared by the
+        # file itself (-ef), with no command started for each process, which under an emulator
+        # took a minute for a machine's 220 processes.
         for proc in /proc/[0-9]*; do
-            [[ $(readlink "$proc/root" 2>/dev/null) == "$DEBIAN_ROOT" ]] && pids+=("${proc#/proc/}")
+            [[ $proc/root -ef $DEBIAN_ROOT ]] && pids+=("${proc#/proc/}")
         done
         [[ ${#pids[@]} -eq 0 ]] && break
         kill -KILL "${pids[@]}" 2>/dev/null || true

@@ -30,6 +30,32 @@ snapshot() {
 }
 before=$(snapshot)
 
+# The tests end only what they started: a process named like each compositor they start, of the
+# user they run it as (nobody, when the tests run as root), as on the user's own desktop, is
+# started before them and must still run after them. Ended by its id when the tests end.
+decoy_user=$(id -un)
+[[ $(id -u) -eq 0 ]] && decoy_user=nobody
+decoys=$(mktemp -d)
+chmod 755 "$decoys"
+decoy_pids=()
+decoy_names=()
+stop_decoys() {
+    [[ ${#decoy_pids[@]} -eq 0 ]] || kill "${decoy_pids[@]}" 2>/dev/null || true
+    rm -rf "$decoys"
+}
+trap stop_decoys EXIT
+for name in kwin_wayland sway; do
+    cp "$(command -v sleep)" "$decoys/$name"
+    if [[ $decoy_user == "$(id -un)" ]]; then
+        "$decoys/$name" infinity &
+    else
+        setpriv --reuid="$decoy_user" --regid="$(id -g "$decoy_user")" --clear-groups \
+            "$decoys/$name" infinity &
+    fi
+    decoy_pids+=($!)
+    decoy_names+=("$name")
+done
+
 # build_and_test NAME TESTS CMAKE-ARGS...: configures and builds build/NAME, then runs its tests
 # (only those whose names match the regular expression TESTS, when given).
 build_and_test() {
@@ -81,6 +107,13 @@ if [[ $(snapshot) != "$before" ]]; then
     diff <(echo "$before") <(snapshot) >&2 || true
     failed+=(user-folders)
 fi
+
+for index in "${!decoy_pids[@]}"; do
+    kill -0 "${decoy_pids[index]}" 2>/dev/null && continue
+    echo "test: the tests ended a process they did not start: ${decoy_names[index]}" \
+        "of $decoy_user" >&2
+    failed+=(others-processes)
+done
 
 if [[ ${#failed[@]} -gt 0 ]]; then
     echo "test: failed builds: ${failed[*]}" >&2

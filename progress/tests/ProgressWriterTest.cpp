@@ -83,6 +83,26 @@ TEST_F(ProgressWriterTest, TheEndsSaveWaitsForAStuckCheckpointAndComesLast) {
     EXPECT_EQ(Stored(), 700);
 }
 
+// A second end from another thread (Qt's own exit after a lost display, while the window
+// closes) waits for the first end's save, held up on the disk, and returns only once the file
+// holds the count: returning earlier would let the process end during the save.
+TEST_F(ProgressWriterTest, ASecondEndFromAnotherThreadReturnsOnlyOnceTheFileHoldsTheCount) {
+    TFSyncHeld disk;
+    const auto writer = Writer(500);
+    FCount = 600;
+    auto first = std::async(std::launch::async, [&] { return writer->SaveAtEnd(); });
+    ASSERT_TRUE(WaitUntil([&] { return disk.Held() == 1; }));
+    auto second = std::async(std::launch::async, [&] {
+        EXPECT_EQ(writer->SaveAtEnd(), nullptr);
+        return Stored();
+    });
+    EXPECT_EQ(second.wait_for(200ms), std::future_status::timeout)
+        << "the second end returned while the first end's save was held up";
+    disk.Release();
+    EXPECT_EQ(second.get(), 600) << "the second end returned before the file held the count";
+    EXPECT_EQ(first.get(), nullptr);
+}
+
 // A readable descriptor (a session signal's pipe) has the count saved at once, without the
 // clock, and without anyone waiting for it.
 TEST_F(ProgressWriterTest, ADescriptorThatBecomesReadableHasTheCountSaved) {

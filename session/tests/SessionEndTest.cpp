@@ -6,8 +6,11 @@
 #include <QCoreApplication>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
 namespace pyramona {
 namespace {
@@ -66,15 +69,38 @@ TEST(SessionEndDeathTest, AProcessStillRunningAfterTheFirstSignalEndsByItself) {
         ::testing::ExitedWithCode(1), "the session ended and closing took too long");
 }
 
+// The time the death test's child raised its first end, which it writes to a file in the
+// test's own runtime folder (isolated.sh's): the same path in the child, which runs the test
+// anew, and in the parent, which reads it once the child has ended.
+std::filesystem::path RaisedAtFile() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    return (runtime ? std::filesystem::path(runtime) : std::filesystem::temp_directory_path()) /
+           "first-end-raised-at";
+}
+
+void NoteTheTimeOfTheFirstEnd() {
+    std::ofstream(RaisedAtFile()) << std::chrono::steady_clock::now().time_since_epoch().count()
+                                  << '\n';
+}
+
+std::chrono::steady_clock::duration SinceTheFirstEnd() {
+    std::int64_t raisedAt = 0;
+    std::ifstream(RaisedAtFile()) >> raisedAt;
+    return std::chrono::steady_clock::now().time_since_epoch() -
+           std::chrono::steady_clock::duration(raisedAt);
+}
+
 // The first end sets the one deadline, and the message names what ended: a lost display 4.5 s
-// after a signal does not stretch the end to 9.5 s.
+// after a signal does not stretch the end to 9.5 s. Timed from the child's own signal, so that
+// a busy machine's slow start of the child counts for nothing; the bound lies halfway between
+// the sound 5 s and the 9.5 s of a deadline set afresh.
 TEST(SessionEndDeathTest, TheFirstEndSetsTheOneDeadlineAndIsNamed) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const auto started = std::chrono::steady_clock::now();
     EXPECT_EXIT(
         {
             ::alarm(60);
             QuitOnSessionEnd();
+            NoteTheTimeOfTheFirstEnd();
             std::raise(SIGTERM);
             ::usleep(4'500'000);
             EndWithinTheBound();
@@ -83,7 +109,7 @@ TEST(SessionEndDeathTest, TheFirstEndSetsTheOneDeadlineAndIsNamed) {
             }
         },
         ::testing::ExitedWithCode(1), "the session ended and closing took too long");
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(8));
+    EXPECT_LT(SinceTheFirstEnd(), std::chrono::milliseconds(7250));
     EXPECT_EXIT(
         {
             ::alarm(60);

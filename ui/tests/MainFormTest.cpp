@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <csignal>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -350,8 +351,14 @@ TEST_F(MainFormTest, FailedCheckpointsAreShownOncePerRunOfFailures) {
     fs::remove(file);
     ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(file); }, kTicksWait));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !Stored().empty(); }));
-    fs::remove(file);
-    fs::create_directory(file);
+    {
+        // The file becomes a folder while the writer waits in a checkpoint's fsync, so that no
+        // checkpoint can write the file between its removal and the folder's making.
+        TFSyncHeld disk;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return disk.Held() >= 1; }, kTicksWait));
+        fs::remove(file);
+        fs::create_directory(file);
+    }
     ASSERT_TRUE(answer.WaitFor(2)) << "a new run of failures is shown again";
     Close();
     ASSERT_TRUE(answer.WaitFor(3)) << "the close reports its own failure";
@@ -381,6 +388,30 @@ TEST_F(MainFormTest, ACheckpointStuckOnTheDiskLeavesTheWindowRefreshingAndTheClo
     Close();
     release.join();
     EXPECT_GE(LoadCount(), shown);
+}
+
+// The save before a reconnect, with every fsync held up on the disk (10 s here), holds the
+// window's thread no longer than its bound: Qt reconnects, or ends the process, once it
+// returns. The bound checked lies halfway between the sound 0.2 s and the disk's 10 s. The
+// checkpoint goes on on the writer's thread and lands once the disk lets it.
+TEST_F(MainFormTest, TheSaveBeforeAReconnectWaitsForASlowDiskNoLongerThanItsBound) {
+    Store("[Progress]\nCount=500\n");
+    Open();
+    QTest::mouseClick(FForm->Button, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([] { return CalcThread->FCount > 500; }, kTicksWait));
+    std::promise<void> returned;
+    TFSyncHeld disk;
+    std::thread slowDisk([&] {
+        returned.get_future().wait_for(std::chrono::seconds(10));
+        disk.Release();
+    });
+    const auto begin = std::chrono::steady_clock::now();
+    TProgressKeeper::SaveBeforeReconnect();
+    const auto held = std::chrono::steady_clock::now() - begin;
+    returned.set_value();
+    slowDisk.join();
+    EXPECT_LT(held, std::chrono::milliseconds(5100));
+    EXPECT_TRUE(QTest::qWaitFor([] { return LoadCount() > 500; }, kTicksWait));
 }
 
 // A session's end while the window's thread is stuck (a hung compositor, a call that never

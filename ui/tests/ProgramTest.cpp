@@ -3,13 +3,21 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <thread>
 #include <vector>
@@ -27,6 +35,7 @@
 namespace pyramona {
 namespace {
 
+namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using test_support::TProgramRun;
 using test_support::TWindowInfo;
@@ -401,24 +410,82 @@ TEST_F(ProgramTest, ACopyStartedWhileTheRunningOneClosesRunsOnceItHasEnded) {
     EXPECT_EQ(StoredCount(second), 1000);
 }
 
+// Stands in for a running copy that hangs: listens on that copy's socket, moved aside for the
+// while, and takes a request without ever answering it. The copy keeps its claim.
+class TUnansweringCopy {
+  public:
+    explicit TUnansweringCopy(fs::path socket) : FSocket(std::move(socket)) {
+        fs::rename(FSocket, Aside());
+        FListener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, FSocket.c_str(), sizeof(address.sun_path) - 1);
+        if (::bind(FListener, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 ||
+            ::listen(FListener, 4) != 0) {
+            ADD_FAILURE() << "cannot listen on " << FSocket << ": " << std::strerror(errno);
+        }
+    }
+    ~TUnansweringCopy() {
+        ::close(FListener);
+        fs::remove(FSocket);
+        fs::rename(Aside(), FSocket);
+    }
+    TUnansweringCopy(const TUnansweringCopy&) = delete;
+    TUnansweringCopy& operator=(const TUnansweringCopy&) = delete;
+
+    // The moment a request came, within `timeout`.
+    std::optional<std::chrono::steady_clock::time_point> WaitForRequest(
+        std::chrono::milliseconds timeout) const {
+        pollfd pending{FListener, POLLIN, 0};
+        if (::poll(&pending, 1, static_cast<int>(timeout.count())) != 1) {
+            return std::nullopt;
+        }
+        return std::chrono::steady_clock::now();
+    }
+
+  private:
+    fs::path Aside() const { return fs::path(FSocket).concat(".aside"); }
+
+    const fs::path FSocket;
+    int FListener = -1;
+};
+
+// The socket of the copy started last in this test's runtime folder: the newest there, as a
+// copy that ended at its deadline, or was killed, may have left its own.
+fs::path NewestCopysSocket() {
+    fs::path newest;
+    for (const fs::directory_entry& entry :
+         fs::directory_iterator(fs::path(std::getenv("XDG_RUNTIME_DIR")) / "pyramona")) {
+        if (entry.path().extension() == ".socket" &&
+            (newest.empty() || entry.last_write_time() > fs::last_write_time(newest))) {
+            newest = entry.path();
+        }
+    }
+    EXPECT_FALSE(newest.empty()) << "no copy listens";
+    return newest;
+}
+
 TEST_F(ProgramTest, ACopyWhoseRunningOneNeverAnswersSaysSo) {
     TProgramRun first(Executable(), "[Progress]\nCount=1000\n");
     MainWindow(first);
     first.Signal(SIGSTOP);
+    std::optional<TUnansweringCopy> hung(std::in_place, NewestCopysSocket());
     test_support::TStartupListener launcher;
     ::setenv("DESKTOP_STARTUP_ID", "unanswered-launch_TIME4", 1);
-    const auto started = std::chrono::steady_clock::now();
     TProgramRun second(TProgramRun::TSameFolderAs{first});
     ::unsetenv("DESKTOP_STARTUP_ID");
+    const auto asked = hung->WaitForRequest(20s);
     const std::optional<int> status = second.WaitForExit(40s);
-    const auto waited = std::chrono::steady_clock::now() - started;
+    const auto ended = std::chrono::steady_clock::now();
+    hung.reset();
     first.Signal(SIGCONT);
+    ASSERT_TRUE(asked) << "the second copy asked nothing of the running one";
     ASSERT_TRUE(status) << "the second copy still waits";
-    // The stopped copy takes the request (the kernel queues the connection) and never answers,
-    // so the request's wait runs out, and the wait for the claim then has nothing left of the
-    // same 10 s: a deadline started afresh for the claim would show as 20 s. The start-up and a
-    // busy machine add to the 10 s, far less than 5 s.
-    EXPECT_LT(waited, 15s) << "the request and the claim share one 10 s deadline";
+    // The request goes unanswered for its 2 s, and the wait for the claim then has only what
+    // is left of the same 10 s: a deadline started afresh for the claim would end 12 s after
+    // the request. Timed from the request, so that a slow start counts for nothing; the bound
+    // lies halfway between the two.
+    EXPECT_LT(ended - *asked, 11s) << "the request and the claim share one 10 s deadline";
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << "status " << *status;
     EXPECT_NE(second.ErrorOutput().find("does not answer"), std::string::npos)
         << second.ErrorOutput();

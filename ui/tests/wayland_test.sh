@@ -178,8 +178,8 @@ count=$(sed -n 's/^Count=//p' "$scratch/first/work.ini")
 # Without Qt's Wayland plugin the program starts through X11 (Xwayland on a desktop; an Xvfb
 # here), and says nothing of the plugin it did not find.
 exec 4< <(exec "${as_user[@]}" Xvfb -displayfd 5 -nolisten tcp 5>&1 2>/dev/null)
+pids+=($!)  # Xvfb itself: setpriv and env exec it in the same process
 read -r -t 10 xdisplay <&4 || fail "no Xvfb to stand in for Xwayland"
-pids+=($(pgrep -u "$user" -n -x Xvfb))
 (cd "$scratch/noplugin" && exec "${as_user[@]}" "${session[@]}" DISPLAY=":$xdisplay" ./pyramona \
     2>"$scratch/noplugin.err") &
 noplugin=$!
@@ -293,8 +293,12 @@ set -euo pipefail
 "$1" --virtual --no-lockscreen --no-global-shortcuts \
     --width 1024 --height 768 >kwin.log 2>&1 &
 wrapper=$!
+# kwins: the KWins this script's wrapper started, its children; no other KWin is touched. Each
+# is noted in the file kwins, for the test to check that it went.
+kwins() { pgrep -P "$wrapper" -x kwin_wayland | tee -a kwins || true; }
 # The wrapper starts KWin again whenever it ends: both go with this script, however it ends.
-trap 'kill -KILL "$wrapper" 2>/dev/null; pkill -KILL -x -u "$(id -u)" kwin_wayland' EXIT
+# It is stopped first, so that it starts none after the list is read.
+trap 'kill -STOP "$wrapper" 2>/dev/null; kill -KILL "$wrapper" $(kwins) 2>/dev/null' EXIT
 trap 'exit 1' TERM INT HUP
 within 200 test -S "$XDG_RUNTIME_DIR/wayland-0" || { echo "kwin did not start" >result; exit 1; }
 export WAYLAND_DISPLAY=wayland-0 QT_WAYLAND_RECONNECT=1 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
@@ -303,7 +307,7 @@ program=$!
 ./accessible.py press pyramona Spustit || { echo "no button to press" >result; exit 1; }
 ./accessible.py describe pyramona >before
 within 600 searched "$program" || true
-pkill -KILL -x -u "$(id -u)" kwin_wayland
+kill -KILL $(kwins)
 sleep 10
 kill -0 "$program" 2>/dev/null || { echo "ended" >result; exit 0; }
 saved=$(sed -n 's/^Count=//p' work.ini)
@@ -322,15 +326,17 @@ KDE
     button() { awk '$1 ~ /button$/ { print $3 + $5; exit }' "$1"; }
     count() { awk '$1 == "label" && $NF ~ /^[0-9]+$/ { print $NF; exit }' "$1"; }
     read -r status saved final < <(in_session kde "$PYRAMONA_KWIN_WRAPPER") || true
-    # No KWin outlives the KDE run: kde.sh's trap ends the wrapper and every KWin. One that is
-    # killed may take a moment to go, and stays a zombie where nothing reaps it, which is gone.
+    # No KWin of the KDE run outlives it: kde.sh's trap ends the wrapper and the KWins it
+    # started, which kde.sh noted. One that is killed may take a moment to go, and stays a
+    # zombie where nothing reaps it, which is gone.
     live_kwins() {
         local pid
-        for pid in $(pgrep -u "$user" -x kwin_wayland); do
+        for pid in $(sort -u "$scratch/kde/kwins" 2>/dev/null); do
             [[ $(awk '{ print $3 }' "/proc/$pid/stat" 2>/dev/null) =~ ^[^ZX]$ ]] && echo "$pid"
         done
         return 0
     }
+    [[ -s $scratch/kde/kwins ]] || fail "kde.sh saw no KWin of its wrapper's"
     within 100 test -z "$(live_kwins)" ||
         fail "a KWin outlived the KDE run: $(ps -o pid=,stat=,args= -p "$(live_kwins | paste -sd,)")"
     [[ $(frame "$scratch/kde/before") == "250 75" ]] ||
