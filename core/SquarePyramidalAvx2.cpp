@@ -12,7 +12,7 @@ namespace {
 using FourLanes = std::uint64_t __attribute__((vector_size(32)));
 
 // One vpmuludq (the low 32 bits of each lane, squared to 64) and one add a term: measured
-// 1.18 × the three adds of TAddedSquares on this path (docs/BENCHMARKS.md).
+// 1.17–1.24 × the three adds of TAddedSquares on this path (docs/BENCHMARKS.md).
 FourLanes Avx2Square(FourLanes k) {
     return reinterpret_cast<FourLanes>(
         _mm256_mul_epu32(reinterpret_cast<__m256i>(k), reinterpret_cast<__m256i>(k)));
