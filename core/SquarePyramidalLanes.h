@@ -11,6 +11,14 @@
 
 #include "FigurateBounds.h"
 
+// Vectors pass between the functions here by value. Where the target's baseline has no vector
+// registers (i386), GCC warns that this differs from the ABI of a build with them; with
+// internal linkage no call crosses between such builds. GCC gives that warning at the end of the
+// file, so it stays off for the rest of the file that includes this one: a path's own.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+
 namespace pyramona {
 namespace {
 
