@@ -4,6 +4,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 
@@ -11,11 +12,12 @@ namespace pyramona {
 namespace {
 
 TSystemCalls gDefault;
-TSystemCalls* gLayer = &gDefault;
+// Read by the writer's thread while a test may put its layer in place on another.
+std::atomic<TSystemCalls*> gLayer{&gDefault};
 
 // True when the layer lets `call` through; otherwise errno holds what it answered.
 bool LetThrough(TSystemCall call) {
-    const int error = gLayer->Before(call);
+    const int error = gLayer.load()->Before(call);
     if (error != 0) {
         errno = error;
         return false;
@@ -30,7 +32,7 @@ int TSystemCalls::Before(TSystemCall) {
 }
 
 void UseSystemCalls(TSystemCalls* layer) {
-    gLayer = layer != nullptr ? layer : &gDefault;
+    gLayer.store(layer != nullptr ? layer : &gDefault);
 }
 
 namespace sys {

@@ -32,8 +32,9 @@ class TSystemCalls {
     virtual int Before(TSystemCall call);
 };
 
-// Makes `layer` stand before every call from now on; nullptr puts the default back. For tests:
-// not to be called while another thread loads or saves.
+// Makes `layer` stand before every call from now on; nullptr puts the default back. For tests,
+// from any thread: a call already under way on another thread keeps the layer it began with,
+// which must outlive that call.
 void UseSystemCalls(TSystemCalls* layer);
 
 // Each makes the system call of its name, with its arguments, results and errno, once the

@@ -351,14 +351,14 @@ TEST_F(MainFormTest, FailedCheckpointsAreShownOncePerRunOfFailures) {
     fs::remove(file);
     ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(file); }, kTicksWait));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !Stored().empty(); }));
-    {
-        // The file becomes a folder while the writer waits in a checkpoint's fsync, so that no
-        // checkpoint can write the file between its removal and the folder's making.
-        TFSyncHeld disk;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return disk.Held() >= 1; }, kTicksWait));
-        fs::remove(file);
-        fs::create_directory(file);
-    }
+    // The file becomes a folder while the writer waits in a checkpoint's fsync, so that no
+    // checkpoint can write the file between its removal and the folder's making. The layer
+    // stays until the writer has gone with the window.
+    TFSyncHeld disk;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return disk.Held() >= 1; }, kTicksWait));
+    fs::remove(file);
+    fs::create_directory(file);
+    disk.Release();
     ASSERT_TRUE(answer.WaitFor(2)) << "a new run of failures is shown again";
     Close();
     ASSERT_TRUE(answer.WaitFor(3)) << "the close reports its own failure";
@@ -412,6 +412,7 @@ TEST_F(MainFormTest, TheSaveBeforeAReconnectWaitsForASlowDiskNoLongerThanItsBoun
     slowDisk.join();
     EXPECT_LT(held, std::chrono::milliseconds(5100));
     EXPECT_TRUE(QTest::qWaitFor([] { return LoadCount() > 500; }, kTicksWait));
+    Close();  // the writer goes before the disk's layer does
 }
 
 // A session's end while the window's thread is stuck (a hung compositor, a call that never
