@@ -3,9 +3,16 @@
 #include "LaneLimits.h"
 
 namespace pyramona::bench {
-std::uint64_t AddChain(std::uint64_t terms) {
-    std::uint64_t rounds = Rounds(terms, 8);
-    const std::uint64_t done = rounds * 8;
+
+std::uint64_t RunFor(const TLaneLoop& loop, std::uint64_t terms) {
+    const std::uint64_t rounds = terms / loop.FTermsPerRound + 1;
+    loop.FRun(rounds);
+    return rounds * loop.FTermsPerRound;
+}
+
+namespace {
+
+void AddChainRounds(std::uint64_t rounds) {
     std::uint64_t sum = 0;
     const std::uint64_t term = 1;
     asm volatile(
@@ -18,13 +25,10 @@ std::uint64_t AddChain(std::uint64_t terms) {
         : [sum] "+r"(sum), [rounds] "+r"(rounds)
         : [term] "r"(term)
         : "cc");
-    return done;
 }
 
 // Eight two-lane instructions into eight registers: 16 lanes a round.
 #define PYRAMONA_SSE2_LOOP(op)                                                                 \
-    std::uint64_t rounds = Rounds(terms, 16);                                                  \
-    const std::uint64_t done = rounds * 16;                                                    \
     asm volatile(                                                                              \
         "pcmpeqd %%xmm8, %%xmm8\n\t"                                                           \
         "1:\n\t" op " %%xmm8, %%xmm0\n\t" op " %%xmm8, %%xmm1\n\t" op " %%xmm8, %%xmm2\n\t" op \
@@ -35,39 +39,35 @@ std::uint64_t AddChain(std::uint64_t terms) {
         "jnz 1b"                                                                               \
         : [rounds] "+r"(rounds)                                                                \
         :                                                                                      \
-        : "cc", "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8");       \
-    return done
+        : "cc", "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8")
 
-std::uint64_t IndependentSse2Adds(std::uint64_t terms) {
+void IndependentSse2AddsRounds(std::uint64_t rounds) {
     PYRAMONA_SSE2_LOOP("paddq");
 }
-std::uint64_t IndependentSse2Multiplies(std::uint64_t terms) {
+void IndependentSse2MultipliesRounds(std::uint64_t rounds) {
     PYRAMONA_SSE2_LOOP("pmuludq");
 }
 
 // Eight four-lane instructions into eight registers: 32 lanes a round.
-#define PYRAMONA_AVX2_LOOP(op)                                                           \
-    std::uint64_t rounds = Rounds(terms, 32);                                            \
-    const std::uint64_t done = rounds * 32;                                              \
-    asm volatile(                                                                        \
-        "vpcmpeqd %%ymm8, %%ymm8, %%ymm8\n\t"                                            \
-        "1:\n\t" op " %%ymm8, %%ymm0, %%ymm0\n\t" op " %%ymm8, %%ymm1, %%ymm1\n\t" op    \
-        " %%ymm8, %%ymm2, %%ymm2\n\t" op " %%ymm8, %%ymm3, %%ymm3\n\t" op                \
-        " %%ymm8, %%ymm4, %%ymm4\n\t" op " %%ymm8, %%ymm5, %%ymm5\n\t" op                \
-        " %%ymm8, %%ymm6, %%ymm6\n\t" op                                                 \
-        " %%ymm8, %%ymm7, %%ymm7\n\t"                                                    \
-        "dec %[rounds]\n\t"                                                              \
-        "jnz 1b\n\t"                                                                     \
-        "vzeroupper"                                                                     \
-        : [rounds] "+r"(rounds)                                                          \
-        :                                                                                \
-        : "cc", "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8"); \
-    return done
+#define PYRAMONA_AVX2_LOOP(op)                                                        \
+    asm volatile(                                                                     \
+        "vpcmpeqd %%ymm8, %%ymm8, %%ymm8\n\t"                                         \
+        "1:\n\t" op " %%ymm8, %%ymm0, %%ymm0\n\t" op " %%ymm8, %%ymm1, %%ymm1\n\t" op \
+        " %%ymm8, %%ymm2, %%ymm2\n\t" op " %%ymm8, %%ymm3, %%ymm3\n\t" op             \
+        " %%ymm8, %%ymm4, %%ymm4\n\t" op " %%ymm8, %%ymm5, %%ymm5\n\t" op             \
+        " %%ymm8, %%ymm6, %%ymm6\n\t" op                                              \
+        " %%ymm8, %%ymm7, %%ymm7\n\t"                                                 \
+        "dec %[rounds]\n\t"                                                           \
+        "jnz 1b\n\t"                                                                  \
+        "vzeroupper"                                                                  \
+        : [rounds] "+r"(rounds)                                                       \
+        :                                                                             \
+        : "cc", "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8")
 
-std::uint64_t IndependentAvx2Adds(std::uint64_t terms) {
+void IndependentAvx2AddsRounds(std::uint64_t rounds) {
     PYRAMONA_AVX2_LOOP("vpaddq");
 }
-std::uint64_t IndependentAvx2Multiplies(std::uint64_t terms) {
+void IndependentAvx2MultipliesRounds(std::uint64_t rounds) {
     PYRAMONA_AVX2_LOOP("vpmuludq");
 }
 
@@ -83,25 +83,20 @@ std::uint64_t IndependentAvx2Multiplies(std::uint64_t terms) {
     "movdqa %%xmm" #k ", %%xmm" #square "\n\tpmuludq %%xmm" #square ", %%xmm" #square \
     "\n\tpaddq %%xmm" #square ", %%xmm" #sum "\n\tpaddq %%xmm15, %%xmm" #k "\n\t"
 
-std::uint64_t Sse2MultipliedSquares(std::uint64_t terms) {
-    std::uint64_t rounds = Rounds(terms, 10);
-    const std::uint64_t done = rounds * 10;
+void Sse2MultipliedSquaresRounds(std::uint64_t rounds) {
     asm volatile("pcmpeqd %%xmm15, %%xmm15\n\t"
                  "1:\n\t" PYRAMONA_FIVE_TERMS(PYRAMONA_SSE2_TERM) "dec %[rounds]\n\t"
                  "jnz 1b"
                  : [rounds] "+r"(rounds)
                  :
                  : PYRAMONA_SIXTEEN_CLOBBERS);
-    return done;
 }
 
 #define PYRAMONA_AVX2_TERM(k, sum, square)                                                       \
     "vpmuludq %%ymm" #k ", %%ymm" #k ", %%ymm" #square "\n\tvpaddq %%ymm" #square ", %%ymm" #sum \
     ", %%ymm" #sum "\n\tvpaddq %%ymm15, %%ymm" #k ", %%ymm" #k "\n\t"
 
-std::uint64_t Avx2MultipliedSquares(std::uint64_t terms) {
-    std::uint64_t rounds = Rounds(terms, 20);
-    const std::uint64_t done = rounds * 20;
+void Avx2MultipliedSquaresRounds(std::uint64_t rounds) {
     asm volatile("vpcmpeqd %%ymm15, %%ymm15, %%ymm15\n\t"
                  "1:\n\t" PYRAMONA_FIVE_TERMS(PYRAMONA_AVX2_TERM) "dec %[rounds]\n\t"
                  "jnz 1b\n\t"
@@ -109,7 +104,16 @@ std::uint64_t Avx2MultipliedSquares(std::uint64_t terms) {
                  : [rounds] "+r"(rounds)
                  :
                  : PYRAMONA_SIXTEEN_CLOBBERS);
-    return done;
 }
+
+}  // namespace
+
+const TLaneLoop kAddChain{AddChainRounds, 8};
+const TLaneLoop kIndependentSse2Adds{IndependentSse2AddsRounds, 16};
+const TLaneLoop kIndependentSse2Multiplies{IndependentSse2MultipliesRounds, 16};
+const TLaneLoop kIndependentAvx2Adds{IndependentAvx2AddsRounds, 32};
+const TLaneLoop kIndependentAvx2Multiplies{IndependentAvx2MultipliesRounds, 32};
+const TLaneLoop kSse2MultipliedSquares{Sse2MultipliedSquaresRounds, 10};
+const TLaneLoop kAvx2MultipliedSquares{Avx2MultipliedSquaresRounds, 20};
 
 }  // namespace pyramona::bench

@@ -78,22 +78,22 @@ void SearchWith(bool (*isSquarePyramidal)(std::int64_t), std::int64_t start, std
 // What a path is measured against: its limit, as its formulation's instructions into
 // independent registers, and the path it improves on.
 struct TPathReference {
-    std::uint64_t (*FLimit)(std::uint64_t terms);
+    const bench::TLaneLoop& FLimit;
     bool (*FBefore)(std::int64_t candidate);
 };
 
 TPathReference ReferenceOf(const TSquarePyramidalPath& path) {
     const std::string name = path.FName;
     if (name == "avx512") {
-        return {bench::Avx512MultiplyAddedSquares, bench::IsSquarePyramidalAddedAvx2};
+        return {bench::kAvx512MultiplyAddedSquares, bench::IsSquarePyramidalAddedAvx2};
     }
     if (name == "avx2") {
-        return {bench::Avx2MultipliedSquares, bench::IsSquarePyramidalAddedAvx2};
+        return {bench::kAvx2MultipliedSquares, bench::IsSquarePyramidalAddedAvx2};
     }
     if (name == "sse2") {
-        return {bench::Sse2MultipliedSquares, bench::IsSquarePyramidalAddedSse2};
+        return {bench::kSse2MultipliedSquares, bench::IsSquarePyramidalAddedSse2};
     }
-    return {bench::AddChain, IsSquarePyramidalOneByOne};
+    return {bench::kAddChain, IsSquarePyramidalOneByOne};
 }
 
 // One path's search from 10^exponent, side by side in each iteration with the one-by-one
@@ -116,8 +116,8 @@ void SearchOnPath(benchmark::State& state, TSquarePyramidalPath path) {
         const auto t2 = Clock::now();
         SearchWith(reference.FBefore, start, values);
         const auto t3 = Clock::now();
-        limitTerms +=
-            static_cast<double>(reference.FLimit(static_cast<std::uint64_t>(values * terms)));
+        limitTerms += static_cast<double>(
+            bench::RunFor(reference.FLimit, static_cast<std::uint64_t>(values * terms)));
         const auto t4 = Clock::now();
         pathSeconds += Seconds(t1 - t0);
         oneByOneSeconds += Seconds(t2 - t1);
@@ -135,19 +135,35 @@ void SearchOnPath(benchmark::State& state, TSquarePyramidalPath path) {
     state.counters["x before"] = beforeSeconds / pathSeconds;
 }
 
-// Each instruction set's bare lane adds and multiplies, and its path's formulation, in lane
-// operations (terms, for the formulation) per second.
-void LaneLimitsOf(benchmark::State& state, std::uint64_t (*adds)(std::uint64_t),
-                  std::uint64_t (*multiplies)(std::uint64_t),
-                  std::uint64_t (*formulation)(std::uint64_t)) {
+// An instruction set's limits: its bare lane adds and multiplies, and the formulation of the
+// path named FPath.
+struct TLaneLimits {
+    const char* FPath;
+    const bench::TLaneLoop& FAdds;
+    const bench::TLaneLoop& FMultiplies;
+    const bench::TLaneLoop& FFormulation;
+};
+
+const TLaneLimits kLaneLimits[] = {
+    {"sse2", bench::kIndependentSse2Adds, bench::kIndependentSse2Multiplies,
+     bench::kSse2MultipliedSquares},
+    {"avx2", bench::kIndependentAvx2Adds, bench::kIndependentAvx2Multiplies,
+     bench::kAvx2MultipliedSquares},
+    {"avx512", bench::kIndependentAvx512Adds, bench::kIndependentAvx512MultiplyAdds,
+     bench::kAvx512MultiplyAddedSquares},
+};
+
+// One instruction set's limits, in lane operations (terms, for the formulation) per second.
+void LaneLimitsOf(benchmark::State& state, const TLaneLimits& limits) {
     constexpr std::uint64_t kTerms = 20'000'000;
     double seconds[3] = {};
     double done[3] = {};
     for (auto _ : state) {
         int index = 0;
-        for (std::uint64_t (*loop)(std::uint64_t) : {adds, multiplies, formulation}) {
+        for (const bench::TLaneLoop* loop :
+             {&limits.FAdds, &limits.FMultiplies, &limits.FFormulation}) {
             const auto begin = Clock::now();
-            done[index] += static_cast<double>(loop(kTerms));
+            done[index] += static_cast<double>(bench::RunFor(*loop, kTerms));
             seconds[index++] += Seconds(Clock::now() - begin);
         }
     }
@@ -213,20 +229,13 @@ BENCHMARK(WorkerAgainstBareLoop)
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    using namespace pyramona::bench;
-    benchmark::RegisterBenchmark("LaneLimits/sse2", pyramona::LaneLimitsOf, IndependentSse2Adds,
-                                 IndependentSse2Multiplies, Sse2MultipliedSquares);
     for (const pyramona::TSquarePyramidalPath& path :
          pyramona::SquarePyramidalPathsOfThisProcessor()) {
-        if (std::strcmp(path.FName, "avx2") == 0) {
-            benchmark::RegisterBenchmark("LaneLimits/avx2", pyramona::LaneLimitsOf,
-                                         IndependentAvx2Adds, IndependentAvx2Multiplies,
-                                         Avx2MultipliedSquares);
-        }
-        if (std::strcmp(path.FName, "avx512") == 0) {
-            benchmark::RegisterBenchmark("LaneLimits/avx512", pyramona::LaneLimitsOf,
-                                         IndependentAvx512Adds, IndependentAvx512MultiplyAdds,
-                                         Avx512MultiplyAddedSquares);
+        for (const pyramona::TLaneLimits& limits : pyramona::kLaneLimits) {
+            if (std::strcmp(path.FName, limits.FPath) == 0) {
+                benchmark::RegisterBenchmark((std::string("LaneLimits/") + path.FName).c_str(),
+                                             pyramona::LaneLimitsOf, limits);
+            }
         }
     }
     for (const pyramona::TSquarePyramidalPath& path :

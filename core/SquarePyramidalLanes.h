@@ -86,6 +86,14 @@ class TMultipliedSquares {
     Vector FK;
 };
 
+// A Multiply for TMultipliedSquares from an instruction set's square of the low 32 bits of
+// each lane, `kSquare`, and a plain add.
+template <typename Vector, Vector (*kSquare)(Vector)>
+struct TSquareThenAdd {
+    static Vector Square(Vector k) { return kSquare(k); }
+    static Vector AddSquare(Vector sum, Vector k) { return sum + kSquare(k); }
+};
+
 // How a path spreads its terms: over kVectors vectors, whose lane sums are put together every
 // kStepsPerCheck steps; the block of terms in which the partial sum reaches the candidate is
 // then added again with a check every kStepsPerRecheck steps (no more often than that, where
@@ -143,14 +151,6 @@ __attribute__((always_inline)) inline void FindTheBlockThatReaches(std::uint64_t
         first += kStep * kSteps;
     }
 }
-
-// A Multiply for TMultipliedSquares from an instruction set's square of the low 32 bits of
-// each lane, `kSquare`, and a plain add.
-template <typename Vector, Vector (*kSquare)(Vector)>
-struct TSquareThenAdd {
-    static Vector Square(Vector k) { return kSquare(k); }
-    static Vector AddSquare(Vector sum, Vector k) { return sum + kSquare(k); }
-};
 
 // IsSquarePyramidal's answer for `candidate`, with the terms 1², 2², 3², … spread over lanes as
 // kTuning says. The partial sum is found at each check; once a block's end reaches or passes

@@ -1,6 +1,6 @@
 #pragma once
-// What an x86-64 processor, and the system it runs under, offer the AVX-512 path, read once
-// with cpuid and xgetbv. Built only where the compiler targets x86-64.
+// What an x86-64 processor, and the system it runs under, offer the AVX-512 path, as cpuid and
+// xgetbv tell it. Built only where the compiler targets x86-64.
 
 namespace pyramona {
 
