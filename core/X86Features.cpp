@@ -9,6 +9,7 @@ namespace pyramona {
 namespace {
 
 constexpr unsigned kOsXsave = 1U << 27;     // cpuid 1, ecx: the system has enabled xgetbv
+constexpr unsigned kAvx2 = 1U << 5;         // cpuid 7.0, ebx
 constexpr unsigned kAvx512F = 1U << 16;     // cpuid 7.0, ebx
 constexpr unsigned kAvx512Ifma = 1U << 21;  // cpuid 7.0, ebx
 constexpr unsigned kAvxVnni = 1U << 4;      // cpuid 7.1, eax
@@ -43,7 +44,8 @@ TX86Features ThisProcessorsX86Features() {
     const bool osXsave = (ecx & kOsXsave) != 0;
     features.FZmmStateSaved = osXsave && (ExtendedControlRegister0() & kZmmState) == kZmmState;
     __cpuid_count(7, 0, eax, ebx, ecx, edx);
-    features.FAvx512Ifma = (ebx & kAvx512F) != 0 && (ebx & kAvx512Ifma) != 0;
+    constexpr unsigned kAvx512Path = kAvx2 | kAvx512F | kAvx512Ifma;
+    features.FAvx512Ifma = (ebx & kAvx512Path) == kAvx512Path;
     const unsigned highestSubleaf = eax;
     if (highestSubleaf >= 1) {
         __cpuid_count(7, 1, eax, ebx, ecx, edx);
