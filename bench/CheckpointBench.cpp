@@ -65,8 +65,9 @@ int main(int argc, char** argv) {
     pyramona::SaveCount(1'000'000'000'000);
     std::atomic<std::int64_t> count{0};
     {
-        pyramona::TProgressKeeper keeper(count, pyramona::TProgressKeeper::kCheckpointInterval,
-                                         [](const std::exception&) {});
+        pyramona::TProgressKeeper keeper(
+            count, pyramona::TProgressKeeper::kCheckpointInterval, [](const std::exception&) {},
+            [](std::chrono::milliseconds) {});
         count = keeper.Load();
         std::printf("%d saves before a reconnect (%s):\n", kSaves,
                     pyramona::ProgressFilePath().value().c_str());

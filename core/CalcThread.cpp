@@ -3,6 +3,8 @@
 #include <pthread.h>
 #include <sched.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <utility>
 
@@ -20,9 +22,21 @@ struct TCalcThread::TState {
     std::atomic<std::int64_t> FCount{0};
     std::atomic<bool> FTerminated{false};
     std::atomic<bool> FFinished{false};
+    // True from the start until the body no longer changes the count, told through FStopped.
+    std::mutex FMutex;
+    std::condition_variable FStopped;
+    bool FSearching = false;
     TThreadPriority FPriority = TThreadPriority::Normal;
     std::function<void()> FShowDialog;
     std::shared_ptr<THandOver> FHandOver;
+
+    void SearchStopped() {
+        {
+            const std::lock_guard<std::mutex> lock(FMutex);
+            FSearching = false;
+        }
+        FStopped.notify_all();
+    }
 };
 
 namespace {
@@ -72,19 +86,37 @@ void TCalcThread::Start() {
     if (FStarted) {
         return;
     }
-    std::thread([state = FState] {
-        if (state->FPriority == TThreadPriority::Lower) {
-            LowerOwnPriority();
-        }
-        RunSearch(state->FCount, state->FTerminated,
-                  [&state] { state->FHandOver->Synchronize([&state] { state->FShowDialog(); }); });
-        state->FFinished.store(true, std::memory_order_release);
-    }).detach();
+    {
+        const std::lock_guard<std::mutex> lock(FState->FMutex);
+        FState->FSearching = true;
+    }
+    try {
+        std::thread([state = FState] {
+            if (state->FPriority == TThreadPriority::Lower) {
+                LowerOwnPriority();
+            }
+            RunSearch(state->FCount, state->FTerminated, [&state] {
+                state->SearchStopped();
+                state->FHandOver->Synchronize([&state] { state->FShowDialog(); });
+            });
+            state->SearchStopped();
+            state->FFinished.store(true, std::memory_order_release);
+        }).detach();
+    } catch (...) {
+        FState->SearchStopped();
+        throw;
+    }
     FStarted = true;
 }
 
 void TCalcThread::Terminate() {
     FState->FTerminated.store(true, std::memory_order_relaxed);
+}
+
+bool TCalcThread::TerminateAndWait(std::chrono::milliseconds wait) {
+    Terminate();
+    std::unique_lock<std::mutex> lock(FState->FMutex);
+    return FState->FStopped.wait_for(lock, wait, [this] { return !FState->FSearching; });
 }
 
 void TCalcThread::RunHandedOver() {

@@ -4,6 +4,7 @@
 // success message.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -52,6 +53,11 @@ class TCalcThread {
     // Requests the stop and returns at once. A running body sees it after the count under
     // test; one that has not started stops after testing its first count.
     void Terminate();
+
+    // Any thread: requests the stop, then waits at most `wait` until the count no longer
+    // changes (the body has ended or waits in the hand-over, or it never started). True once it
+    // no longer does; false when the wait ran out (a body at lower priority on a busy machine).
+    bool TerminateAndWait(std::chrono::milliseconds wait);
 
     // On the owner's thread, once woken: runs what the body has handed over, if it still waits.
     void RunHandedOver();

@@ -15,11 +15,13 @@ namespace pyramona {
 TProgressWriter::TProgressWriter(const std::atomic<std::int64_t>& count,
                                  std::optional<std::int64_t> onDisk,
                                  std::optional<std::filesystem::path> unreadFile,
-                                 TCheckpointFailed checkpointFailed, int wakeFd, TSave save)
+                                 TCheckpointFailed checkpointFailed, int wakeFd,
+                                 TFreezeCount freezeCount, TSave save)
     : FCount(count),
       FUnreadFile(std::move(unreadFile)),
       FCheckpointFailed(std::move(checkpointFailed)),
       FWakeFd(wakeFd),
+      FFreezeCount(std::move(freezeCount)),
       FSave(std::move(save)),
       FOnDisk(onDisk) {
     if (::pipe2(FPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
@@ -134,8 +136,13 @@ void TProgressWriter::Run() {
             // The signal's pipe stays readable once it has been written: it is watched no more.
             if (ready > 0 && watchWakeFd && waits[1].revents != 0) {
                 watchWakeFd = false;
-                if (FRequest == TRequest::None) {
-                    FRequest = TRequest::Checkpoint;
+                if (FFreezeCount) {
+                    lock.unlock();
+                    FFreezeCount();
+                    lock.lock();
+                }
+                if (FRequest != TRequest::End) {
+                    FRequest = TRequest::Session;
                 }
             }
             continue;
@@ -148,13 +155,17 @@ void TProgressWriter::Run() {
             continue;
         }
         const bool end = FRequest == TRequest::End;
+        const bool session = FRequest == TRequest::Session;
         FRequest = TRequest::None;
         if (due) {
             nextCheckpoint = Clock::now() + *FInterval;
         }
         const std::uint64_t tickets = FCheckpointsAsked;
         const std::int64_t count = FCount.load(std::memory_order_relaxed);
-        if (end) {
+        if (end && FSessionSaved && FOnDisk == count) {
+            // The session's save wrote the last count already.
+            FEndDone = true;
+        } else if (end) {
             lock.unlock();
             std::exception_ptr failure = Write(count);
             lock.lock();
@@ -163,7 +174,7 @@ void TProgressWriter::Run() {
             }
             FEndFailure = std::move(failure);
             FEndDone = true;
-        } else if (FUnreadFile || FOnDisk == count) {
+        } else if (FUnreadFile || (FOnDisk == count && !session)) {
             // Nothing to write: a file that could not be read, or one that holds the count.
             FLastCheckpointFailed = FUnreadFile.has_value();
             FCheckpointsDone = tickets;
@@ -175,6 +186,7 @@ void TProgressWriter::Run() {
             FCheckpointsDone = tickets;
             if (failure == nullptr) {
                 FOnDisk = count;
+                FSessionSaved = FSessionSaved || session;
                 FCheckpointFailing = false;
             } else if (!std::exchange(FCheckpointFailing, true)) {
                 lock.unlock();

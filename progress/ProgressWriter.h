@@ -27,19 +27,24 @@ class TProgressWriter {
     using TCheckpointFailed = std::function<void(std::exception_ptr failure)>;
     // Writes a count, or throws what SaveCount throws: SaveCount itself, for the file it finds.
     using TSave = std::function<void(std::int64_t count)>;
+    // Stops the count from changing, and returns once it no longer does (or has waited as long
+    // as it may): called on the writer's thread.
+    using TFreezeCount = std::function<void()>;
 
     // Starts the writer's thread for `count`, which must outlive the writer. `onDisk` is the
     // count the file holds, when known: a checkpoint writes only a count that differs from the
     // file's. A file that was there but could not be read (`unreadFile`) is never written over:
     // every save fails with "Unable to write to <it>" instead. The writer also makes a
     // checkpoint when `wakeFd`, if not -1, becomes readable (a session signal's pipe, whose
-    // handler can wake nothing else); it only watches that descriptor, which must outlive it.
-    // Every write is made through `save`. Throws std::system_error when no thread or pipe can
-    // be had.
+    // handler can wake nothing else): `freezeCount` first, when given, so that it writes the
+    // last count, even one the file holds, as the end's save would. It only watches that
+    // descriptor, which must outlive it. Every write is made through `save`. Throws
+    // std::system_error when no thread or pipe can be had.
     TProgressWriter(
         const std::atomic<std::int64_t>& count, std::optional<std::int64_t> onDisk,
         std::optional<std::filesystem::path> unreadFile, TCheckpointFailed checkpointFailed,
-        int wakeFd = -1, TSave save = [](std::int64_t count) { SaveCount(count); });
+        int wakeFd = -1, TFreezeCount freezeCount = {},
+        TSave save = [](std::int64_t count) { SaveCount(count); });
     // Ends the writer's thread, once a write under way is done. Not to be called on that thread.
     ~TProgressWriter();
 
@@ -57,13 +62,17 @@ class TProgressWriter {
     bool CheckpointNow(std::chrono::milliseconds wait);
 
     // Any thread: the end's save, of the count reached, after any write under way; nothing is
-    // written after it. The first call asks for it and waits until it is written; a later one
-    // from another thread waits for that same save, and one from the thread of the first call
-    // (an end inside the end) returns at once. Returns the save's failure, or nothing.
+    // written after it. After the save at `wakeFd` it writes only a count that differs from the
+    // file's: the session's end costs one write. The first call asks for it and waits until it is
+    // written; a later one from another thread waits for that same save, and one from the thread of
+    // the first call (an end inside the end) returns at once. Returns the save's failure, or
+    // nothing.
     std::exception_ptr SaveAtEnd();
 
   private:
-    enum class TRequest { None, Checkpoint, End };
+    // Session: the save at `wakeFd`, a checkpoint written whether or not the file holds the
+    // count, as the end's save would write it.
+    enum class TRequest { None, Checkpoint, Session, End };
 
     // The writer's thread: waits for a request, the checkpoint clock or `wakeFd`, and writes.
     void Run();
@@ -76,6 +85,7 @@ class TProgressWriter {
     const std::optional<std::filesystem::path> FUnreadFile;
     const TCheckpointFailed FCheckpointFailed;
     const int FWakeFd;
+    const TFreezeCount FFreezeCount;
     const TSave FSave;
     // The writer's own pipe: a byte in it wakes the writer's thread.
     int FPipe[2] = {-1, -1};
@@ -92,6 +102,9 @@ class TProgressWriter {
     std::uint64_t FCheckpointsDone = 0;
     bool FCheckpointFailing = false;
     bool FLastCheckpointFailed = false;
+    // Set once the save at `wakeFd` is written: the end's save then writes only a count that
+    // differs from it.
+    bool FSessionSaved = false;
     // The end's save: asked for, by which thread, done, and how it went.
     bool FEndAsked = false;
     std::thread::id FEndAsker;

@@ -31,8 +31,12 @@ void SayOnStandardError(std::exception_ptr failure) {
 }  // namespace
 
 TProgressKeeper::TProgressKeeper(const std::atomic<std::int64_t>& count,
-                                 std::chrono::milliseconds interval, TShowFailure showFailure)
-    : FCount(count), FInterval(interval), FShowFailure(std::move(showFailure)) {
+                                 std::chrono::milliseconds interval, TShowFailure showFailure,
+                                 TStopSearch stopSearch)
+    : FCount(count),
+      FInterval(interval),
+      FShowFailure(std::move(showFailure)),
+      FStopSearch(std::move(stopSearch)) {
     const std::lock_guard<std::recursive_mutex> newest(gNewestMutex);
     gNewest = this;
 }
@@ -79,7 +83,8 @@ std::int64_t TProgressKeeper::Load() {
     {
         const std::lock_guard<std::recursive_mutex> newest(gNewestMutex);
         FWriter = std::make_unique<TProgressWriter>(FCount, onDisk, std::move(unreadFile),
-                                                    checkpointFailed, SessionSignalFd());
+                                                    checkpointFailed, SessionSignalFd(),
+                                                    [this] { FStopSearch(kSearchStopWait); });
     }
     if (failure) {
         std::rethrow_exception(failure);

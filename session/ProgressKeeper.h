@@ -1,8 +1,9 @@
 #pragma once
 // Keeping the count reached on disk: the load at the start, a checkpoint every minute while the
-// search runs, so that a power cut or a kill loses at most that minute, a checkpoint at once when
-// a session signal comes or a compositor is about to be reconnected to, and the one save at the
-// end, whichever way the end comes. Every decision on when to save is made here; every write is
+// search runs, so that a power cut or a kill loses at most that minute, a checkpoint at once
+// before a compositor is reconnected to, and one save at the end, whichever way the end comes: at
+// a session signal the search stops and its count is saved at once, which the end's save then
+// need not write again. Every decision on when to save is made here; every write is
 // made by the one TProgressWriter, on its own thread, so that the window never waits on the disk.
 
 #include <QObject>
@@ -30,15 +31,24 @@ class TProgressKeeper {
     // the reconnect fail, and the window's thread must not wait on a slow disk for long.
     static constexpr std::chrono::milliseconds kReconnectWait{200};
 
+    // How long the save at a session signal waits for the search to stop, so that it writes the
+    // last count: a search at the idle policy may not run at all on a busy machine.
+    static constexpr std::chrono::milliseconds kSearchStopWait{250};
+
     // Shows a failure to the user (the window's error box); on the user interface thread.
     using TShowFailure = std::function<void(const std::exception& failure)>;
+    // Stops the search that changes the count and waits at most `wait` for it to have stopped;
+    // called on the writer's thread.
+    using TStopSearch = std::function<void(std::chrono::milliseconds wait)>;
 
     // Keeps `count`, which must outlive the keeper, with a checkpoint every `interval` once
-    // started; a failed checkpoint is shown through `showFailure`. Made and destroyed on the
-    // user interface thread; the keeper made last, while it exists, is the one the static
-    // functions below save (the program has one at a time).
+    // started; a failed checkpoint is shown through `showFailure`. At a session signal the
+    // search is stopped through `stopSearch`, and the count it reached saved at once, so that
+    // the end's save has nothing new to write. Made and destroyed on the user interface thread; the
+    // keeper made last, while it exists, is the one the static functions below save (the program
+    // has one at a time).
     TProgressKeeper(const std::atomic<std::int64_t>& count, std::chrono::milliseconds interval,
-                    TShowFailure showFailure);
+                    TShowFailure showFailure, TStopSearch stopSearch);
     // Waits for a write under way, and for a save of this keeper's that another thread is
     // making through the static functions below.
     ~TProgressKeeper();
@@ -49,8 +59,8 @@ class TProgressKeeper {
     // On the user interface thread, once, before the window is shown: LoadCount, and the writer
     // started with the count on disk. Throws what LoadCount throws. After an EIniFileError (a
     // file that is there but could not be read) that file is never written over in this run:
-    // checkpoints skip it and the end's save fails instead. A session signal from now on has the
-    // count reached saved at once, on the writer's thread.
+    // checkpoints skip it and the end's save fails instead. A session signal from now on stops
+    // the search and has the count reached saved at once, on the writer's thread.
     std::int64_t Load();
 
     // From now on, every interval, on the writer's own clock: a checkpoint of the count, when it
@@ -82,6 +92,7 @@ class TProgressKeeper {
     const std::atomic<std::int64_t>& FCount;
     const std::chrono::milliseconds FInterval;
     const TShowFailure FShowFailure;
+    const TStopSearch FStopSearch;
     // Lives on the user interface thread: the failed checkpoints' boxes are queued to it.
     QObject FBoxes;
     // From Load on.

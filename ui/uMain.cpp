@@ -97,9 +97,13 @@ void TMainForm::FormCreate() {
         [this] { QCoreApplication::postEvent(this, new QEvent(QEvent::User)); },
         [] { Dispatch(ShowDialog); });
     CalcThread->SetPriority(TThreadPriority::Lower);
+    // The worker outlives the keeper, whose writer stops it at a session signal.
     ProgressKeeper = std::make_unique<TProgressKeeper>(
         CalcThread->FCount, FCheckpointInterval,
-        [](const std::exception& failure) { ShowException(failure); });
+        [](const std::exception& failure) { ShowException(failure); },
+        [worker = CalcThread.get()](std::chrono::milliseconds wait) {
+            worker->TerminateAndWait(wait);
+        });
     CalcThread->FCount = ProgressKeeper->Load();
 }
 

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <thread>
 
 #include "Count.h"
 #include "OwnerThread.h"
@@ -59,6 +60,33 @@ TEST_F(CalcThreadTest, FromTwoItSearchesOnUntilAStopEndsItWithoutADialog) {
     const std::int64_t last = FThread->FCount;
     EXPECT_GT(last, 100'000);
     EXPECT_EQ(FOwner.Pending(), 0U);
+    EXPECT_EQ(FDialogs, 0);
+}
+
+// The stop that a session's save waits for: once it returns true, the count stays where it is,
+// whether the worker was searching, waiting with a solution in the hand-over, or never started.
+TEST_F(CalcThreadTest, AStopThatWaitsReturnsOnceTheCountNoLongerChanges) {
+    const struct {
+        const char* name;
+        std::int64_t start;
+        bool started;
+    } cases[] = {
+        {"searching", 2, true}, {"a solution handed over", 1, true}, {"never started", 2, false}};
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        FThread = std::make_unique<TCalcThread>(FOwner.Wake(), [this] { ++FDialogs; });
+        FThread->FCount = each.start;
+        if (each.started) {
+            FThread->Start();
+            ASSERT_TRUE(WaitUntil([&] { return FThread->FCount > 1000 || FOwner.Pending() > 0; }));
+        }
+        ASSERT_TRUE(FThread->TerminateAndWait(20s));
+        const std::int64_t stopped = FThread->FCount;
+        std::this_thread::sleep_for(20ms);
+        EXPECT_EQ(FThread->FCount, stopped);
+        FThread.reset();  // frees a worker waiting in the hand-over
+        FOwner.Take(0s);
+    }
     EXPECT_EQ(FDialogs, 0);
 }
 

@@ -32,18 +32,24 @@ class ProgressWriterTest : public ::testing::Test {
   protected:
     fs::path File() const { return FFolder.Path() / "work.ini"; }
     std::int64_t Stored() const { return fs::exists(File()) ? LoadCount(File()) : -1; }
-    // A writer of FCount into File(), which the file holds as `onDisk`.
+    // A writer of FCount into File(), which the file holds as `onDisk`; each write made is counted.
     std::unique_ptr<TProgressWriter> Writer(std::optional<std::int64_t> onDisk,
                                             std::optional<fs::path> unreadFile = std::nullopt,
-                                            int wakeFd = -1) {
+                                            int wakeFd = -1,
+                                            TProgressWriter::TFreezeCount freezeCount = {}) {
         return std::make_unique<TProgressWriter>(
             FCount, onDisk, std::move(unreadFile), [this](std::exception_ptr) { ++FFailures; },
-            wakeFd, [this](std::int64_t count) { SaveCount(File(), count); });
+            wakeFd, std::move(freezeCount),
+            [this](std::int64_t count) {
+                SaveCount(File(), count);
+                ++FWrites;
+            });
     }
 
     const test_support::TTemporaryDirectory FFolder{"pyramona-writer-"};
     std::atomic<std::int64_t> FCount{500};
     std::atomic<int> FFailures{0};
+    std::atomic<int> FWrites{0};
 };
 
 // Checkpoints come on the writer's own clock, with nothing asked of it, and only for a count
@@ -103,20 +109,47 @@ TEST_F(ProgressWriterTest, ASecondEndFromAnotherThreadReturnsOnlyOnceTheFileHold
     EXPECT_EQ(first.get(), nullptr);
 }
 
-// A readable descriptor (a session signal's pipe) has the count saved at once, without the
-// clock, and without anyone waiting for it.
-TEST_F(ProgressWriterTest, ADescriptorThatBecomesReadableHasTheCountSaved) {
-    int pipe[2];
-    ASSERT_EQ(::pipe(pipe), 0);
-    {
-        const auto writer = Writer(std::nullopt, std::nullopt, pipe[0]);
-        std::this_thread::sleep_for(50ms);
-        EXPECT_FALSE(fs::exists(File()));
-        ASSERT_EQ(::write(pipe[1], "x", 1), 1);
-        EXPECT_TRUE(WaitUntil([&] { return Stored() == 500; }));
+// A readable descriptor (a session signal's pipe) has the count frozen and then saved at once,
+// without the clock and without anyone waiting for it, even where the file holds it already; the
+// end's save then writes only a count that has changed since.
+TEST_F(ProgressWriterTest, ADescriptorThatBecomesReadableHasTheFrozenCountSavedOnce) {
+    const struct {
+        const char* name;
+        std::int64_t frozenAt;
+        std::int64_t atTheEnd;
+        int writes;
+    } cases[] = {
+        {"the search's last count, reached as it stops", 501, 501, 1},
+        {"the count the file holds", 500, 500, 1},
+        {"a count that moved on all the same", 501, 502, 2},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        int pipe[2];
+        ASSERT_EQ(::pipe(pipe), 0);
+        FCount = 500;
+        FWrites = 0;
+        {
+            std::atomic<bool> frozen{false};
+            const auto writer = Writer(500, std::nullopt, pipe[0], [&] {
+                FCount = each.frozenAt;
+                frozen = true;
+            });
+            std::this_thread::sleep_for(50ms);
+            EXPECT_FALSE(frozen);
+            ASSERT_EQ(::write(pipe[1], "x", 1), 1);
+            EXPECT_TRUE(WaitUntil([&] { return FWrites == 1; }));
+            EXPECT_TRUE(frozen);
+            EXPECT_EQ(Stored(), each.frozenAt);
+            FCount = each.atTheEnd;
+            EXPECT_EQ(writer->SaveAtEnd(), nullptr);
+            EXPECT_EQ(Stored(), each.atTheEnd);
+            EXPECT_EQ(FWrites, each.writes);
+        }
+        ::close(pipe[0]);
+        ::close(pipe[1]);
+        fs::remove(File());
     }
-    ::close(pipe[0]);
-    ::close(pipe[1]);
 }
 
 // A file that could not be read is never written over; the end's save says so, once, and only

@@ -28,6 +28,7 @@
 #include "ProgramRun.h"
 #include "StartupListener.h"
 #include "StateFolder.h"
+#include "TemporaryDirectory.h"
 #include "WaitUntil.h"
 #include "X11Session.h"
 #include "XServer.h"
@@ -116,6 +117,29 @@ TEST_F(ProgramTest, ASessionEndSignalWhileSearchingSavesTheCount) {
         ExpectCleanExit(run);
         EXPECT_GT(StoredCount(run), 1000);
     }
+}
+
+// A session's end costs one save: the search stops at the count it has reached, the writer saves
+// that count at once, and the close's save has nothing new to write. With every fsync held 2 s
+// (a save makes two: the file's and its folder's), a second save would run past the 5 s bound
+// and end the program with status 1.
+TEST_F(ProgramTest, ASessionEndOnASlowDiskSavesOnceAndEndsWithinTheBound) {
+    const test_support::TTemporaryDirectory scratch("pyramona-fsyncs-");
+    const fs::path fsyncs = scratch.Path() / "fsyncs";
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    TProgramRun run(Executable(), "[Progress]\nCount=1000\n", {}, nullptr,
+                    {"LD_PRELOAD=" + std::string(std::getenv("PYRAMONA_SLOW_FSYNC")),
+                     "PYRAMONA_FSYNC_HELD_MS=2000", "PYRAMONA_FSYNC_LOG=" + fsyncs.string(),
+                     // The library comes before the sanitizer's, which then accepts it.
+                     (asan ? "ASAN_OPTIONS=" + std::string(asan) + ":" : "ASAN_OPTIONS=") +
+                         "verify_asan_link_order=0"});
+    PressStart(MainWindow(run));
+    ASSERT_TRUE(run.WaitForSearch());
+    std::this_thread::sleep_for(300ms);
+    run.Signal(SIGTERM);
+    ExpectCleanExit(run);
+    EXPECT_GT(StoredCount(run), 1000);
+    EXPECT_EQ(test_support::ReadBytes(fsyncs), "fsync\nfsync\n") << run.ErrorOutput();
 }
 
 // A session's end often comes as two signals close together: TERM then HUP from systemd, HUP
