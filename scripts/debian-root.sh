@@ -3,7 +3,8 @@
 #   debian_root_make SUITE   makes one (the base kept as a tarball for a day) and sets
 #                            DEBIAN_ROOT to its folder, with /proc, /sys and /dev bound in
 #   debian_root_run CMD...   runs CMD in it as root, with a clean environment
-#   debian_root_remove       ends every process left in it, unmounts and removes it
+#   debian_root_remove       ends every process left in it (where debian_root_run entered
+#                            it), unmounts and removes it
 # The mirror is the one the machine's apt sources name for the machine's own release.
 
 DEBIAN_ROOT=
@@ -55,6 +56,8 @@ debian_root_make() {
 }
 
 debian_root_run() {
+    # Marks the system as entered: only then can a process of its own be running.
+    : >"$DEBIAN_ROOT/.entered"
     chroot "$DEBIAN_ROOT" env -i HOME=/root TERM=dumb LANG=C.UTF-8 CI="${CI:-}" \
         DEBIAN_FRONTEND=noninteractive \
         PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin "$@"
@@ -63,7 +66,9 @@ debian_root_run() {
 debian_root_remove() {
     [[ -n $DEBIAN_ROOT && -d $DEBIAN_ROOT ]] || return 0
     local pids proc _
+    # A system nothing was run in has no process to end: the machine's are not looked at.
     for _ in 1 2 3 4 5; do
+        [[ -e $DEBIAN_ROOT/.entered ]] || break
         pids=()
         # A process is in the system when its root is the system's folder: compared by the
         # file itself (-ef), with no command started for each process, which under an emulator

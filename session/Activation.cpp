@@ -38,13 +38,22 @@ void ComeToFront(const QByteArray& request, QWidget* window) {
     // Qt's Wayland plugin takes the token from its environment at the next activation, and uses
     // it up. On X11 the window manager lets a window of the running session come to the front
     // without a startup id.
-    if (equals > 0 && name == kTokenName && IsToken(token) &&
-        QGuiApplication::platformName() == QLatin1String("wayland")) {
+    const bool withToken = equals > 0 && name == kTokenName && IsToken(token) &&
+                           QGuiApplication::platformName() == QLatin1String("wayland");
+    if (withToken) {
         qputenv(kTokenName, token);
     }
     shown->showNormal();
     shown->raise();
     shown->activateWindow();
+    // Without a token the desktop may keep the focus where it is (KWin, mutter, an X11 window
+    // manager that prevents focus stealing): the window then asks for the user's attention, which
+    // the task manager shows (_NET_WM_STATE_DEMANDS_ATTENTION on X11, an activation request on
+    // Wayland). Qt withdraws the request as soon as the window is active, so where the focus
+    // comes the request goes with it.
+    if (!withToken) {
+        QApplication::alert(shown);
+    }
 }
 
 }  // namespace pyramona

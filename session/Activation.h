@@ -25,8 +25,9 @@ QByteArray ActivationRequest();
 
 // Brings `window` (the modal box while one is up) to the front, with the token of `request` (as
 // ActivationRequest makes it) when it holds a Wayland one and this copy runs on Wayland. Without
-// one the platform is asked as it allows, which a compositor may answer by marking the window
-// only. Nothing when there is neither a box nor a window. On the user interface thread.
+// one the platform is asked as it allows, and the window asks for the user's attention until it
+// is active, as where the desktop keeps the focus elsewhere. Nothing when there is neither a box
+// nor a window. On the user interface thread.
 void ComeToFront(const QByteArray& request, QWidget* window);
 
 }  // namespace pyramona

@@ -166,16 +166,15 @@ TEST_F(ProgramTest, TwoSignalsCloseTogetherStillLetTheProgramSave) {
 }
 
 // At a session's end nobody may be there to answer a box: a failed save is reported on standard
-// error, and the program ends at once.
+// error, and the program ends at once. One that waited for someone would be ended by its own 5 s
+// bound, with status 1.
 TEST_F(ProgramTest, AtASessionEndAFailedSaveGoesToStandardErrorWithoutABox) {
     TProgramRun run(Executable(), "[Progress]\nCount=7\n");
     MainWindow(run);
     std::filesystem::remove(run.WorkIni());
     std::filesystem::create_directory(run.WorkIni());
     run.Signal(SIGTERM);
-    const std::optional<int> status = run.WaitForExit(3s);
-    ASSERT_TRUE(status) << "the program still runs: it waits for someone";
-    EXPECT_EQ(FX.Windows(run.Pid(), "Pyramona").size(), 0U);
+    ExpectCleanExit(run);
     EXPECT_NE(run.ErrorOutput().find("pyramona: Unable to write to " + run.WorkIni().string()),
               std::string::npos)
         << run.ErrorOutput();
@@ -378,6 +377,26 @@ TEST_F(ProgramTest, ASecondCopyFromTheSameFolderOnlyBringsTheFirstToTheFront) {
     ExpectCleanExit(first);
     EXPECT_GT(StoredCount(first), 1000);
     EXPECT_EQ(ClaimFiles(), claimsBefore) << "the claim's lock file and socket must go with it";
+}
+
+// Brought forward by a second start without an activation token (from a terminal) while another
+// window has the focus, the window also asks for the user's attention, which a window manager
+// that keeps the focus where it is (one that prevents focus stealing) shows in its task bar. The
+// request is seen on its way to the window manager, whether or not one runs; Qt withdraws it
+// once the window is active.
+TEST_F(ProgramTest, BroughtForwardWithoutATokenTheWindowAlsoAsksForAttention) {
+    TProgramRun first(Executable(), "[Progress]\nCount=1000\n");
+    const TWindowInfo window = MainWindow(first);
+    const Window cover = FX.Cover(0, 0, FX.ScreenWidth(), FX.ScreenHeight());
+    FX.Focus(cover);
+    test_support::TStateRequests requests;
+    TProgramRun second(TProgramRun::TSameFolderAs{first});
+    ExpectCleanExit(second);
+    EXPECT_TRUE(test_support::WaitUntil([&] { return FX.IsAbove(window.id, cover); }, 5s));
+    EXPECT_TRUE(requests.WaitForAdded(window.id, "_NET_WM_STATE_DEMANDS_ATTENTION"))
+        << "the window did not ask for attention";
+    FX.RequestClose(window.id);
+    ExpectCleanExit(first);
 }
 
 // Each folder keeps its own count beside its program, whatever copy the user keeps elsewhere

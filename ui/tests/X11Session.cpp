@@ -140,6 +140,50 @@ Window TX11Session::Cover(int x, int y, int width, int height) const {
     return cover;
 }
 
+void TX11Session::Focus(Window window) const {
+    XSetInputFocus(FDisplay, window, RevertToParent, CurrentTime);
+    XSync(FDisplay, False);
+}
+
+TStateRequests::TStateRequests(const std::string& display)
+    : FDisplay(XOpenDisplay(display.empty() ? nullptr : display.c_str())) {
+    if (FDisplay != nullptr) {
+        XSelectInput(FDisplay, DefaultRootWindow(FDisplay), StructureNotifyMask);
+        XSync(FDisplay, False);
+    }
+}
+
+TStateRequests::~TStateRequests() {
+    if (FDisplay != nullptr) {
+        XCloseDisplay(FDisplay);
+    }
+}
+
+bool TStateRequests::WaitForAdded(Window window, const std::string& state,
+                                  std::chrono::milliseconds timeout) {
+    if (FDisplay == nullptr) {
+        return false;
+    }
+    const Atom wmState = XInternAtom(FDisplay, "_NET_WM_STATE", False);
+    const auto wanted = static_cast<long>(XInternAtom(FDisplay, state.c_str(), False));
+    constexpr long kAdd = 1;
+    return WaitUntil(
+        [&] {
+            while (XPending(FDisplay) > 0) {
+                XEvent event;
+                XNextEvent(FDisplay, &event);
+                const XClientMessageEvent& message = event.xclient;
+                if (event.type == ClientMessage && message.message_type == wmState &&
+                    message.window == window && message.data.l[0] == kAdd &&
+                    (message.data.l[1] == wanted || message.data.l[2] == wanted)) {
+                    return true;
+                }
+            }
+            return false;
+        },
+        timeout);
+}
+
 bool TX11Session::IsAbove(Window upper, Window lower) const {
     const std::vector<Window> windows = TopLevelWindows(FDisplay);
     const auto upperAt = std::ranges::find(windows, upper);

@@ -51,8 +51,30 @@ class TX11Session {
     // Maps a plain window of the test's own over the given area of the screen, on top.
     Window Cover(int x, int y, int width, int height) const;
 
+    // Gives `window` the keyboard focus now, as a person's click into it does.
+    void Focus(Window window) const;
+
     // True when top-level window `upper` is stacked above top-level window `lower`.
     bool IsAbove(Window upper, Window lower) const;
+
+  private:
+    Display* FDisplay;
+};
+
+// The requests that windows send the window manager to change their state (_NET_WM_STATE client
+// messages to the root window), as any client may watch them, from its making on: a request
+// for attention is seen whether or not a window manager runs to act on it.
+class TStateRequests {
+  public:
+    explicit TStateRequests(const std::string& display = {});
+    ~TStateRequests();
+    TStateRequests(const TStateRequests&) = delete;
+    TStateRequests& operator=(const TStateRequests&) = delete;
+
+    // Waits until `window` has asked for `state` (such as "_NET_WM_STATE_DEMANDS_ATTENTION") to
+    // be added; false when it did not within `timeout`.
+    bool WaitForAdded(Window window, const std::string& state,
+                      std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
   private:
     Display* FDisplay;

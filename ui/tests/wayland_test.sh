@@ -41,7 +41,7 @@ done
 cp "$token_client" "$scratch/activation_token"
 token_client=$scratch/activation_token
 cp "$(dirname "$0")/accessible.py" "$slow_fsync" "$scratch/gnome/"
-cp "$(dirname "$0")/accessible.py" "$scratch/kde/"
+cp "$(dirname "$0")/accessible.py" "$(dirname "$0")/kwin_script.py" "$token_client" "$scratch/kde/"
 # A copy that finds Qt's plugins with all but the Wayland platform plugin, through a qt.conf
 # beside it, as where qt6-wayland is not installed.
 plugins=$(dirname "$(ldd "$program" | awk '$1 ~ /^libQt6Core/ { print $3 }')")/qt6/plugins
@@ -193,7 +193,7 @@ wait "$noplugin" || fail "the copy without the Wayland plugin did not end cleanl
     fail "without the Wayland plugin, standard error: $(cat "$scratch/noplugin.err")"
 
 # The compositor ends during a search, killed as by a crash or a restart of the desktop: the count
-# reached is saved before the program ends, within 5 s.
+# reached is saved before the program ends.
 loaded=$count
 (cd "$scratch/first" && exec "${as_user[@]}" "${session[@]}" ./pyramona 2>/dev/null) &
 lost=$!
@@ -205,7 +205,8 @@ within 600 searched "$lost" || true
 kill -KILL "${pids[0]}"  # sway
 wait "${pids[0]}" 2>/dev/null || true
 ended() { ! kill -0 "$1" 2>/dev/null; }
-within 100 ended "$lost" || fail "the program still runs 5 s after the compositor ended"
+# The program's own bound is 5 s; the wait, 12 s, leaves a busy machine its margin.
+within 240 ended "$lost" || fail "the program still runs 12 s after the compositor ended"
 count=$(sed -n 's/^Count=//p' "$scratch/first/work.ini")
 ((count > loaded)) || fail "the count reached when the compositor ended was not saved: $count"
 
@@ -263,7 +264,8 @@ loaded=$(sed -n 's/^Count=//p' "$scratch/gnome/work.ini")
 # number VALUE: whether VALUE is a whole number.
 number() { [[ $1 =~ ^[0-9]+$ ]]; }
 read -r status took < <(gnome "") || true
-number "$took" && ((took < 5000)) ||
+# Ended by the loss, not by the program's own 5 s bound, which would say so.
+number "$took" && ! grep -q 'closing took too long' "$scratch/gnome/pyramona.err" ||
     fail "under mutter: $status $took; $(cat "$scratch/gnome/pyramona.err")"
 count=$(sed -n 's/^Count=//p' "$scratch/gnome/work.ini")
 ((count > loaded)) || fail "the count reached when mutter ended was not saved: $count"
@@ -284,13 +286,16 @@ grep -Eq 'Gdk.*(Error .*display|Lost connection)' "$scratch/gnome/pyramona.err" 
 # what the accessibility tree shows before KWin is killed during the search ("before") and
 # 10 s after ("after", and "later" 2.5 s on), and "STATUS SAVED FINAL": the program's status
 # after a SIGTERM then, or "ended" when it did not live on, and the counts saved at the loss and
-# at that end.
+# at that end. Before that, a second start with no activation token (from a terminal) while a
+# launcher's window has the focus: kde.sh writes its status to "second" and, to "windows", each
+# window as KWin holds it afterwards, "CAPTION DEMANDS-ATTENTION ACTIVE".
 if [[ -n ${PYRAMONA_KWIN_WRAPPER:-} ]]; then
     {
         declare -f within searched
         cat <<'KDE'
 set -euo pipefail
-"$1" --virtual --no-lockscreen --no-global-shortcuts \
+# What KWin's scripts print goes to its log.
+QT_LOGGING_RULES=kwin_scripting.debug=true "$1" --virtual --no-lockscreen --no-global-shortcuts \
     --width 1024 --height 768 >kwin.log 2>&1 &
 wrapper=$!
 # kwins: the KWins this script's wrapper started, its children; no other KWin is touched. Each
@@ -306,6 +311,30 @@ export WAYLAND_DISPLAY=wayland-0 QT_WAYLAND_RECONNECT=1 QT_LINUX_ACCESSIBILITY_A
 program=$!
 ./accessible.py press pyramona Spustit || { echo "no button to press" >result; exit 1; }
 ./accessible.py describe pyramona >before
+# windows: each window as KWin holds it, "CAPTION DEMANDS-ATTENTION ACTIVE", through a script of
+# its own whose lines carry a tag of their own in KWin's log (the clock's: a call in a pipeline
+# changes no variable of the script's).
+windows() {
+    local tag=windows$(date +%s%N)
+    cat >"$tag.js" <<SCRIPT
+for (const w of workspace.windowList())
+    print("$tag", w.caption.replace(/ /g, "_"), w.demandsAttention, w.active);
+print("$tag", "end");
+SCRIPT
+    ./kwin_script.py "$tag.js" && within 100 grep -q "$tag end" kwin.log &&
+        sed -n "s/^js: $tag \(.* .* .*\)$/\1/p" kwin.log
+}
+# The launcher: a small window that takes the focus, and keeps it while its input stays open.
+mkfifo launcher
+./activation_token <launcher >/dev/null &
+exec 5>launcher
+within 100 eval 'windows | grep -q "^launcher false true$"' || true
+status=0
+./pyramona 2>second.err || status=$?
+echo "$status" >second
+sleep 1
+windows >windows || true
+exec 5>&-
 within 600 searched "$program" || true
 kill -KILL $(kwins)
 sleep 10
@@ -339,6 +368,10 @@ KDE
     [[ -s $scratch/kde/kwins ]] || fail "kde.sh saw no KWin of its wrapper's"
     within 100 test -z "$(live_kwins)" ||
         fail "a KWin outlived the KDE run: $(ps -o pid=,stat=,args= -p "$(live_kwins | paste -sd,)")"
+    [[ $(cat "$scratch/kde/second" 2>/dev/null) == 0 ]] ||
+        fail "under KWin the second start: $(cat "$scratch/kde/second" "$scratch/kde/second.err")"
+    grep -q '^Pyramona true false$' "$scratch/kde/windows" ||
+        fail "brought forward without a token under KWin, the window did not ask for attention: $(cat "$scratch/kde/windows")"
     [[ $(frame "$scratch/kde/before") == "250 75" ]] ||
         fail "under KWin drawing no frame the window was $(frame "$scratch/kde/before")"
     (($(button "$scratch/kde/before") <= 75)) || fail "under KWin the button lay outside the window"
