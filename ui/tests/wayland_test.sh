@@ -370,8 +370,10 @@ KDE
         fail "a KWin outlived the KDE run: $(ps -o pid=,stat=,args= -p "$(live_kwins | paste -sd,)")"
     [[ $(cat "$scratch/kde/second" 2>/dev/null) == 0 ]] ||
         fail "under KWin the second start: $(cat "$scratch/kde/second" "$scratch/kde/second.err")"
-    grep -q '^Pyramona true false$' "$scratch/kde/windows" ||
-        fail "brought forward without a token under KWin, the window did not ask for attention: $(cat "$scratch/kde/windows")"
+    # Where KWin keeps the focus with the launcher (Debian 13), the window demands attention; a
+    # KWin that gives it the focus all the same (Debian testing) leaves nothing to ask for.
+    grep -Eq '^Pyramona (true false|false true)$' "$scratch/kde/windows" ||
+        fail "brought forward without a token under KWin, the window neither took the focus nor asked for attention: $(cat "$scratch/kde/windows")"
     [[ $(frame "$scratch/kde/before") == "250 75" ]] ||
         fail "under KWin drawing no frame the window was $(frame "$scratch/kde/before")"
     (($(button "$scratch/kde/before") <= 75)) || fail "under KWin the button lay outside the window"
