@@ -1,14 +1,12 @@
 #include "CalcThread.h"
 
-#include <pthread.h>
-#include <sched.h>
-
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <utility>
 
 #include "NumberTests.h"
+#include "ThreadPriority.h"
 
 namespace pyramona {
 
@@ -38,19 +36,6 @@ struct TCalcThread::TState {
         FStopped.notify_all();
     }
 };
-
-namespace {
-
-// Puts the calling thread, and only it, under the idle scheduling policy: it then runs only
-// when no ordinary thread wants the processor, the way a thread one step below normal does
-// under strict priority scheduling. A nice value, even the highest, still takes a fair share
-// from a busy program beside it. Where the policy cannot be set, the thread runs on as it was.
-void LowerOwnPriority() {
-    const sched_param parameters{};
-    pthread_setschedparam(pthread_self(), SCHED_IDLE, &parameters);
-}
-
-}  // namespace
 
 void RunSearch(std::atomic<std::int64_t>& count, const std::atomic<bool>& stop,
                const std::function<void()>& onSolution, std::int64_t last) {

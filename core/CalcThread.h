@@ -16,7 +16,7 @@ namespace pyramona {
 
 enum class TThreadPriority {
     Normal,  // the priority of the thread that starts the worker
-    Lower,   // below every ordinary thread: the idle scheduling policy (SCHED_IDLE)
+    Lower,   // below every ordinary thread (see LowerOwnPriority)
 };
 
 class TCalcThread {

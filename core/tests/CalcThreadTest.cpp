@@ -1,7 +1,6 @@
 #include "CalcThread.h"
 
 #include <gtest/gtest.h>
-#include <sched.h>
 
 #include <atomic>
 #include <cstdint>
@@ -9,6 +8,7 @@
 #include <thread>
 
 #include "Count.h"
+#include "OwnPriority.h"
 #include "OwnerThread.h"
 #include "WaitUntil.h"
 
@@ -112,15 +112,16 @@ TEST_F(CalcThreadTest, AtTheTopOfTheRangeTheSearchEndsWithoutOverflow) {
     }
 }
 
-TEST_F(CalcThreadTest, LowerPriorityPutsOnlyTheWorkerUnderTheIdlePolicy) {
-    const int ownerPolicy = sched_getscheduler(0);
-    std::atomic<int> workerPolicy{-100};
-    FThread = std::make_unique<TCalcThread>([&] { workerPolicy = sched_getscheduler(0); }, [] {});
+TEST_F(CalcThreadTest, LowerPriorityPutsOnlyTheWorkerAtTheIdlePriority) {
+    using test_support::OwnPriority;
+    const int ownerPriority = OwnPriority();
+    std::atomic<int> workerPriority{-100};
+    FThread = std::make_unique<TCalcThread>([&] { workerPriority = OwnPriority(); }, [] {});
     FThread->SetPriority(TThreadPriority::Lower);
     StartAt(1);
-    ASSERT_TRUE(WaitUntil([&] { return workerPolicy != -100; }));
-    EXPECT_EQ(workerPolicy, SCHED_IDLE);
-    EXPECT_EQ(sched_getscheduler(0), ownerPolicy) << "the owner's thread keeps its policy";
+    ASSERT_TRUE(WaitUntil([&] { return workerPriority != -100; }));
+    EXPECT_EQ(workerPriority, test_support::kLoweredPriority);
+    EXPECT_EQ(OwnPriority(), ownerPriority) << "the owner's thread keeps its priority";
     FThread.reset();
 }
 
