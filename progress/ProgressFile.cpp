@@ -1,19 +1,14 @@
 #include "ProgressFile.h"
 
-#include <sys/auxv.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <climits>
 #include <string>
-#include <system_error>
+#include <vector>
 
 #include "Errors.h"
 #include "IniFile.h"
 #include "IntegerText.h"
+#include "PathText.h"
+#include "ProgramPlace.h"
 #include "StateFolder.h"
-#include "SystemCalls.h"
 
 namespace pyramona {
 namespace {
@@ -26,23 +21,31 @@ constexpr std::string_view kFileName = "work.ini";
 // a copy, or like a marked one (see OwnCopyFor).
 constexpr char kEscape = '%';
 
-// What a message can name when the executable's directory is unknown: the file beside the
-// name the program was started by, as the kernel kept it, or the bare file name.
+// What a message can name when the executable's folder is unknown: the file beside the name
+// the program was started by, or the bare file name.
 std::filesystem::path GuessedProgressFilePath() {
-    const auto* startedAs = reinterpret_cast<const char*>(::getauxval(AT_EXECFN));
-    if (startedAs == nullptr || *startedAs == '\0') {
-        return kFileName;
-    }
-    std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(startedAs, error);
-    return (error ? std::filesystem::path(startedAs) : absolute).parent_path() / kFileName;
+    return GuessedProgramFolder() / kFileName;
 }
 
-// Whether a save can be made beside the executable: its folder takes a new file, or the
-// work.ini there can be written in place.
-bool FolderTakesTheSave(const std::filesystem::path& programFolder) {
-    const std::filesystem::path beside = programFolder / kFileName;
-    return ::access(programFolder.c_str(), W_OK | X_OK) == 0 || ::access(beside.c_str(), W_OK) == 0;
+// The folders of `programFolder`, from its root on, as the own copies' tree names them: on
+// Windows the drive ("C:") or the server ("\\server") first, as a folder of its own ("C",
+// "server").
+std::vector<std::string> ProgramFolderNames(const std::filesystem::path& programFolder) {
+    std::vector<std::string> names;
+    std::string root = PathText(programFolder.root_name());
+    root.erase(0, root.find_first_not_of("\\/"));
+    if (!root.empty() && root.back() == ':') {
+        root.pop_back();
+    }
+    if (!root.empty()) {
+        names.push_back(root);
+    }
+    for (const std::filesystem::path& component : programFolder.relative_path()) {
+        if (!component.empty()) {
+            names.push_back(PathText(component));
+        }
+    }
+    return names;
 }
 
 }  // namespace
@@ -58,11 +61,9 @@ TProgressPlace BuiltProgressPlace() {
 std::filesystem::path OwnCopyFor(const std::filesystem::path& programFolder,
                                  const std::filesystem::path& stateFolder) {
     std::filesystem::path copy = stateFolder / "folders";
-    for (const std::filesystem::path& component : programFolder.relative_path()) {
-        const std::string& name = component.native();
-        if (!name.empty()) {
-            copy /= name == kFileName || name.starts_with(kEscape) ? kEscape + name : name;
-        }
+    for (const std::string& name : ProgramFolderNames(programFolder)) {
+        const bool marked = IsNamed(name, kFileName) || name.starts_with(kEscape);
+        copy /= PathFromText(marked ? kEscape + name : name);
     }
     return copy / kFileName;
 }
@@ -89,41 +90,37 @@ TProgressFile FindProgressFile(const std::filesystem::path& programFolder,
         return {*stateFolder / kFileName, true, std::nullopt};
     }
     const std::filesystem::path own = OwnCopyFor(programFolder, *stateFolder);
-    struct stat status {};
-    if (::lstat(own.c_str(), &status) == 0) {
-        return {own, true, std::nullopt};
-    }
-    if (errno == ENAMETOOLONG) {
-        return {beside, false, std::nullopt, !FolderTakesTheSave(programFolder)};
-    }
-    // A copy that may be there but cannot be looked at (a folder on its way that may not be
-    // searched, an I/O error) is not taken for none: its load then says it cannot be read, and
-    // nothing is written over it.
-    if (errno != ENOENT && errno != ENOTDIR) {
-        return {own, true, std::nullopt};
+    switch (LookAt(own)) {
+        case TLookup::RegularFile:
+        case TLookup::Other:
+            return {own, true, std::nullopt};
+        case TLookup::TooLong:
+            return {beside, false, std::nullopt, !FolderTakesTheSave(programFolder)};
+        // A copy that may be there but cannot be looked at (a folder on its way that may not be
+        // searched, an I/O error) is not taken for none: its load then says it cannot be read,
+        // and nothing is written over it.
+        case TLookup::Unknown:
+            return {own, true, std::nullopt};
+        case TLookup::Missing:
+            break;
     }
     // The release before kept this folder's copy here: it is this folder's count.
     const std::filesystem::path unmarked = UnmarkedOwnCopyFor(programFolder, *stateFolder);
-    if (unmarked != own && ::lstat(unmarked.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
+    if (unmarked != own && LookAt(unmarked) == TLookup::RegularFile) {
         return {own, true, unmarked};
     }
     if (FolderTakesTheSave(programFolder)) {
         return {beside, false, std::nullopt};
     }
-    return {own, true,
-            ::lstat(beside.c_str(), &status) == 0 ? std::optional(beside) : std::nullopt};
+    return {own, true, LookAt(beside) != TLookup::Missing ? std::optional(beside) : std::nullopt};
 }
 
 std::optional<TProgressFile> FindProgressFile() {
-    // The link names the executable even after it was moved or replaced ("… (deleted)"):
-    // only its directory part is used.
-    char executable[PATH_MAX];
-    const ssize_t length = sys::ReadLink("/proc/self/exe", executable, sizeof executable);
-    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof executable) {
+    const std::optional<std::filesystem::path> program = RunningExecutable();
+    if (!program) {
         return std::nullopt;
     }
-    const std::filesystem::path program(std::string(executable, static_cast<std::size_t>(length)));
-    return FindProgressFile(program.parent_path(), StateFolder(), BuiltProgressPlace());
+    return FindProgressFile(program->parent_path(), StateFolder(), BuiltProgressPlace());
 }
 
 std::optional<std::filesystem::path> ProgressFilePath() {
@@ -134,7 +131,7 @@ std::optional<std::filesystem::path> ProgressFilePath() {
 std::int64_t LoadCount() {
     const std::optional<TProgressFile> file = FindProgressFile();
     if (!file) {
-        throw EIniFileError("Unable to read " + GuessedProgressFilePath().string());
+        throw EIniFileError("Unable to read " + PathText(GuessedProgressFilePath()));
     }
     return LoadCount(*file);
 }
@@ -151,14 +148,14 @@ std::int64_t LoadCount(const std::filesystem::path& file) {
 void SaveCount(std::int64_t count) {
     const std::optional<TProgressFile> file = FindProgressFile();
     if (!file) {
-        throw EIniFileError("Unable to write to " + GuessedProgressFilePath().string());
+        throw EIniFileError("Unable to write to " + PathText(GuessedProgressFilePath()));
     }
     SaveCount(*file, count);
 }
 
 void SaveCount(const TProgressFile& file, std::int64_t count) {
     if (file.perUser && !MakeOwnFolder(file.path.parent_path())) {
-        throw EIniFileError("Unable to write to " + file.path.string());
+        throw EIniFileError("Unable to write to " + PathText(file.path));
     }
     TIniFile ini(file.path, file.startsFrom);
     try {

@@ -1,11 +1,6 @@
 #include "ProgressWriter.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <system_error>
+#include <algorithm>
 #include <utility>
 
 #include "Errors.h"
@@ -23,17 +18,9 @@ TProgressWriter::TProgressWriter(const std::atomic<std::int64_t>& count,
       FWakeFd(wakeFd),
       FFreezeCount(std::move(freezeCount)),
       FSave(std::move(save)),
+      FWake(wakeFd),
       FOnDisk(onDisk) {
-    if (::pipe2(FPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-        throw std::system_error(errno, std::generic_category(), "pipe2");
-    }
-    try {
-        FThread = std::thread([this] { Run(); });
-    } catch (...) {
-        ::close(FPipe[0]);
-        ::close(FPipe[1]);
-        throw;
-    }
+    FThread = std::thread([this] { Run(); });
 }
 
 TProgressWriter::~TProgressWriter() {
@@ -43,8 +30,6 @@ TProgressWriter::~TProgressWriter() {
     }
     Wake();
     FThread.join();
-    ::close(FPipe[0]);
-    ::close(FPipe[1]);
 }
 
 void TProgressWriter::StartCheckpoints(std::chrono::milliseconds interval) {
@@ -86,10 +71,8 @@ std::exception_ptr TProgressWriter::SaveAtEnd() {
     return FEndFailure;
 }
 
-void TProgressWriter::Wake() const {
-    const char byte = 1;
-    // A full pipe wakes the thread already.
-    [[maybe_unused]] const ssize_t written = ::write(FPipe[1], &byte, 1);
+void TProgressWriter::Wake() {
+    FWake.Wake();
 }
 
 std::exception_ptr TProgressWriter::Write(std::int64_t count) const {
@@ -120,21 +103,17 @@ void TProgressWriter::Run() {
             if (FQuit) {
                 return;
             }
-            int timeout = -1;
+            std::optional<std::chrono::milliseconds> timeout;
             if (nextCheckpoint != kNever) {
-                const auto left =
-                    std::chrono::ceil<std::chrono::milliseconds>(nextCheckpoint - Clock::now());
-                timeout = static_cast<int>(std::max<std::int64_t>(left.count(), 0));
+                timeout = std::max(
+                    std::chrono::ceil<std::chrono::milliseconds>(nextCheckpoint - Clock::now()),
+                    std::chrono::milliseconds(0));
             }
             lock.unlock();
-            pollfd waits[2] = {{FPipe[0], POLLIN, 0}, {FWakeFd, POLLIN, 0}};
-            const int ready = ::poll(waits, watchWakeFd ? 2 : 1, timeout);
-            char drain[64];
-            while (::read(FPipe[0], drain, sizeof drain) > 0) {
-            }
+            const bool signalled = FWake.Wait(timeout, watchWakeFd);
             lock.lock();
             // The signal's pipe stays readable once it has been written: it is watched no more.
-            if (ready > 0 && watchWakeFd && waits[1].revents != 0) {
+            if (signalled) {
                 watchWakeFd = false;
                 if (FFreezeCount) {
                     lock.unlock();

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "ProgressFile.h"
+#include "WriterWake.h"
 
 namespace pyramona {
 
@@ -35,11 +36,11 @@ class TProgressWriter {
     // count the file holds, when known: a checkpoint writes only a count that differs from the
     // file's. A file that was there but could not be read (`unreadFile`) is never written over:
     // every save fails with "Unable to write to <it>" instead. The writer also makes a
-    // checkpoint when `wakeFd`, if not -1, becomes readable (a session signal's pipe, whose
-    // handler can wake nothing else): `freezeCount` first, when given, so that it writes the
-    // last count, even one the file holds, as the end's save would. It only watches that
-    // descriptor, which must outlive it. Every write is made through `save`. Throws
-    // std::system_error when no thread or pipe can be had.
+    // checkpoint when `wakeFd`, if not -1, becomes readable (on POSIX, a session signal's pipe,
+    // whose handler can wake nothing else; Windows takes -1 alone): `freezeCount` first, when
+    // given, so that it writes the last count, even one the file holds, as the end's save would. It
+    // only watches that descriptor, which must outlive it. Every write is made through `save`.
+    // Throws std::system_error when no thread, or nothing to wait on, can be had.
     TProgressWriter(
         const std::atomic<std::int64_t>& count, std::optional<std::int64_t> onDisk,
         std::optional<std::filesystem::path> unreadFile, TCheckpointFailed checkpointFailed,
@@ -77,7 +78,7 @@ class TProgressWriter {
     // The writer's thread: waits for a request, the checkpoint clock or `wakeFd`, and writes.
     void Run();
     // Wakes the writer's thread from its wait. With FMutex held or not.
-    void Wake() const;
+    void Wake();
     // Writes `count` (or fails for an unread file), with FMutex not held.
     std::exception_ptr Write(std::int64_t count) const;
 
@@ -87,8 +88,8 @@ class TProgressWriter {
     const int FWakeFd;
     const TFreezeCount FFreezeCount;
     const TSave FSave;
-    // The writer's own pipe: a byte in it wakes the writer's thread.
-    int FPipe[2] = {-1, -1};
+    // What the writer's thread waits on, and `wakeFd` with it.
+    TWriterWake FWake;
 
     // Guards everything below, and is the only lock the writer takes.
     std::mutex FMutex;

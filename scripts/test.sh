@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test of Pyramona, in four builds of their own: a plain one, one
-# under AddressSanitizer and UndefinedBehaviorSanitizer, one under ThreadSanitizer, and the
-# fuzzers (bounded runs); then builds the Debian package (running its build-time tests), checks it
-# with lintian, tests it in a throw-away root and runs its autopkgtest in a fresh system of this
-# release. Any failure, compiler warning, sanitizer finding or lintian error or warning fails the
+# Sets up, builds and runs every test of Pyramona, in five builds of their own: a plain one, one
+# under AddressSanitizer and UndefinedBehaviorSanitizer, one under ThreadSanitizer, the fuzzers
+# (bounded runs), and the Windows program with its tests under Wine; then builds the Debian
+# package (running its build-time tests), checks it with lintian, tests it in a throw-away root
+# and runs its autopkgtest in a fresh system of this release. Any failure, compiler warning, sanitizer finding or lintian error or warning fails the
 # run; every step runs even when an earlier one failed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -72,7 +72,7 @@ build_and_test() {
 
 # The builds to make, all of them unless PYRAMONA_TEST_BUILDS names some (CI's run on Debian
 # testing, where the sanitizers' builds would not fit in its time on a small machine).
-builds=${PYRAMONA_TEST_BUILDS:-plain asan tsan fuzz package}
+builds=${PYRAMONA_TEST_BUILDS:-plain asan tsan fuzz windows package}
 wanted() { [[ " $builds " == *" $1 "* ]]; }
 
 sanitize="-fno-omit-frame-pointer -fno-sanitize-recover=all"
@@ -87,6 +87,10 @@ failed=()
     -DPYRAMONA_PROGRAM_TESTS=OFF "-DCMAKE_CXX_FLAGS=-fsanitize=thread $sanitize" || failed+=(tsan)
 ! wanted fuzz || build_and_test fuzz "^Fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPYRAMONA_UI=OFF \
     -DCMAKE_CXX_COMPILER=clang++ -DPYRAMONA_FUZZ=ON -DFUZZ_SECONDS=30 || failed+=(fuzz)
+# The Windows program, cross-compiled, and its tests under Wine, in a Wine prefix of the build's
+# own that its last test ends and removes.
+! wanted windows || build_and_test windows "" -DCMAKE_TOOLCHAIN_FILE=cmake/windows-x86_64.cmake ||
+    failed+=(windows)
 wanted package && echo "== package"
 # The package is built as this user; installing it into a throw-away root, playing two users and
 # running its autopkgtest in a system of its own take root (through sudo when not root).

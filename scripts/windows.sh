@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# windows.sh: sets up and builds Pyramona for 64-bit Windows 10 and 11, cross-compiled on Debian:
+# build/windows-release/pyramona.exe, one program with nothing beside it. Put it in a folder of its
+# own (a USB stick will do): it keeps its count in work.ini beside it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+build=build/windows-release
+cmake -S . -B "$build" -G Ninja -Wno-dev -DCMAKE_TOOLCHAIN_FILE=cmake/windows-x86_64.cmake \
+    -DCMAKE_BUILD_TYPE=Release -DPYRAMONA_TESTS=OFF >/dev/null
+cmake --build "$build" --target pyramona >/dev/null
+cp "$build/windows/pyramona.exe" "$build/pyramona.exe"
+echo "windows: $build/pyramona.exe ($(stat -c %s "$build/pyramona.exe") bytes)"
