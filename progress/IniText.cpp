@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "IniEncoding.h"
+
 namespace pyramona {
 namespace {
 
@@ -132,10 +134,8 @@ std::string_view LineBreakOf(std::string_view text, const std::vector<TLine>& li
     return "\n";
 }
 
-}  // namespace
-
-std::optional<std::string> FindIniValue(std::string_view text, std::string_view section,
-                                        std::string_view key) {
+std::optional<std::string> FindValue(std::string_view text, std::string_view section,
+                                     std::string_view key) {
     const std::vector<TLine> lines = SplitLines(text);
     const TPlace place = Locate(text, lines, section, key);
     if (!place.value) {
@@ -144,8 +144,8 @@ std::optional<std::string> FindIniValue(std::string_view text, std::string_view 
     return std::string(Unquote(Slice(text, *place.value)));
 }
 
-std::string WithIniValue(std::string_view text, std::string_view section, std::string_view key,
-                         std::string_view value) {
+std::string WithValue(std::string_view text, std::string_view section, std::string_view key,
+                      std::string_view value) {
     const std::vector<TLine> lines = SplitLines(text);
     const TPlace place = Locate(text, lines, section, key);
     const std::string_view lineBreak = LineBreakOf(text, lines);
@@ -176,6 +176,19 @@ std::string WithIniValue(std::string_view text, std::string_view section, std::s
                                      keyLine + std::string(lineBreak));
     }
     return result;
+}
+
+}  // namespace
+
+std::optional<std::string> FindIniValue(std::string_view bytes, std::string_view section,
+                                        std::string_view key) {
+    return FindValue(DecodeIniText(bytes).text, section, key);
+}
+
+std::string WithIniValue(std::string_view bytes, std::string_view section, std::string_view key,
+                         std::string_view value) {
+    const TIniDecoded decoded = DecodeIniText(bytes);
+    return EncodeIniText(WithValue(decoded.text, section, key, value), decoded.form);
 }
 
 }  // namespace pyramona

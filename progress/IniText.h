@@ -1,5 +1,9 @@
 #pragma once
-// Reading and editing one value in the text of an INI file, without touching anything else.
+// Reading and editing one value in the bytes of an INI file, without touching anything else.
+//
+// The bytes are read as Windows' profile functions read them (IniEncoding.h): after a UTF-8 or
+// UTF-16 mark as text of that encoding, which an edit keeps, mark included. Sections, keys and
+// values are given and returned in UTF-8.
 //
 // Lines end in LF, CRLF or a lone CR. A line "[name]" starts a section; a line whose first
 // non-blank character is ";" is a comment; a line "key=value" holds a key, and a line without
@@ -16,14 +20,15 @@ namespace pyramona {
 // The value of the first `key` in the first section named `section`, with the blanks around
 // it and one outermost pair of matching double or single quotes removed; nothing when that
 // section or that key in it is missing.
-std::optional<std::string> FindIniValue(std::string_view text, std::string_view section,
+std::optional<std::string> FindIniValue(std::string_view bytes, std::string_view section,
                                         std::string_view key);
 
-// `text` with `key` in the first section named `section` set to `value`: an existing value is
+// `bytes` with `key` in the first section named `section` set to `value`: an existing value is
 // replaced where it stands; a missing key goes after the last key of the section, a missing
-// section at the end. Every other byte stays as it was; added lines end the way the first line
-// of `text` ends (LF when none does). `value` must hold no line break.
-std::string WithIniValue(std::string_view text, std::string_view section, std::string_view key,
+// section at the end (before an odd last byte of UTF-16). Every other byte or UTF-16 unit stays as
+// it was; added lines end the way the first line ends (LF when none does). `value` must hold no
+// line break.
+std::string WithIniValue(std::string_view bytes, std::string_view section, std::string_view key,
                          std::string_view value);
 
 }  // namespace pyramona

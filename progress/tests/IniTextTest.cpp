@@ -8,11 +8,40 @@
 namespace pyramona {
 namespace {
 
+using namespace std::string_literals;
+
 std::optional<std::string> Count(std::string_view text) {
     return FindIniValue(text, "Progress", "Count");
 }
 
-TEST(FindIniValue, ReadsTheWayOldProfileFilesAreRead) {
+// The marks a file may begin with, and how each lays out a UTF-16 unit.
+enum class TOrder { Bytes, LittleEndian, BigEndian };
+const struct {
+    const char* name;
+    std::string mark;
+    TOrder order;
+} kMarks[] = {
+    {"UTF-8", "\xEF\xBB\xBF", TOrder::Bytes},
+    {"UTF-16 LE", "\xFF\xFE", TOrder::LittleEndian},
+    {"UTF-16 BE", "\xFE\xFF", TOrder::BigEndian},
+};
+
+// `units` as bytes in `order`: each unit as one byte (for ASCII in UTF-8), or as two.
+std::string Laid(std::u16string_view units, TOrder order) {
+    std::string bytes;
+    for (const char16_t unit : units) {
+        const char high = static_cast<char>(unit >> 8);
+        const char low = static_cast<char>(unit & 0xFF);
+        if (order == TOrder::Bytes) {
+            bytes += low;
+        } else {
+            bytes += order == TOrder::BigEndian ? std::string{high, low} : std::string{low, high};
+        }
+    }
+    return bytes;
+}
+
+TEST(IniText, FindsValuesTheWayOldProfileFilesAreRead) {
     const struct {
         std::string text;
         std::optional<std::string> expected;
@@ -48,7 +77,7 @@ TEST(FindIniValue, ReadsTheWayOldProfileFilesAreRead) {
     }
 }
 
-TEST(WithIniValue, ChangesOnlyTheValueAndAddsWhatIsMissing) {
+TEST(IniText, SetsOnlyTheValueAndAddsWhatIsMissing) {
     const struct {
         std::string text;
         std::string expected;
@@ -71,6 +100,76 @@ TEST(WithIniValue, ChangesOnlyTheValueAndAddsWhatIsMissing) {
                                                                                << c.text;
         EXPECT_EQ(Count(WithIniValue(c.text, "Progress", "Count", "42")), "42") << "text:\n"
                                                                                 << c.text;
+    }
+}
+
+TEST(IniText, ReadsAndEditsMarkedFilesInTheirOwnEncodingKeepingTheirMark) {
+    const struct {
+        std::u16string text;
+        std::optional<std::string> expected;
+        std::u16string written;
+    } cases[] = {
+        // The first line is a section's header after the mark, and a save replaces its value.
+        {u"[Progress]\r\nCount=500\r\n", "500", u"[Progress]\r\nCount=42\r\n"},
+        {u"; A\r\n[Progress]\r\nCount = 5 \r\n[B]\r\nC=1", "5",
+         u"; A\r\n[Progress]\r\nCount = 42 \r\n[B]\r\nC=1"},
+        {u"[Progress]\r\nOther=1\r\n[B]\r\n", std::nullopt,
+         u"[Progress]\r\nOther=1\r\nCount=42\r\n[B]\r\n"},
+        {u"[Other]\r\nA=1", std::nullopt, u"[Other]\r\nA=1\r\n[Progress]\r\nCount=42\r\n"},
+        {u"[Other]\nA=1\n", std::nullopt, u"[Other]\nA=1\n[Progress]\nCount=42\n"},
+        {u"", std::nullopt, u"[Progress]\nCount=42\n"},
+    };
+    for (const auto& mark : kMarks) {
+        for (const auto& c : cases) {
+            const std::string text = mark.mark + Laid(c.text, mark.order);
+            SCOPED_TRACE(mark.name + ": "s + testing::PrintToString(text));
+            EXPECT_EQ(Count(text), c.expected);
+            EXPECT_EQ(WithIniValue(text, "Progress", "Count", "42"),
+                      mark.mark + Laid(c.written, mark.order));
+        }
+    }
+}
+
+// UTF-16 files: every unit the edit leaves, surrogates and odd last bytes included, stays as it
+// was, and values are read and written as UTF-8.
+TEST(IniText, KeepsEveryUtf16UnitTheEditLeavesAndReadsValuesAsUtf8) {
+    const struct {
+        std::u16string text;
+        std::string tail;
+        std::optional<std::string> expected;
+        std::u16string written;
+    } cases[] = {
+        {u"; \xD83D\xDE00 \x017D\r\n[Progress]\r\nCount=\x017E\r\nN=\xD800\xD800\xDC00\r\n"s, "",
+         "\xC5\xBE",
+         u"; \xD83D\xDE00 \x017D\r\n[Progress]\r\nCount=42\r\nN=\xD800\xD800\xDC00\r\n"s},
+        {u"[Progress]\nCount=\xD83D\xDE00\n\xDC00\xD800"s, "", "\xF0\x9F\x98\x80",
+         u"[Progress]\nCount=42\n\xDC00\xD800"s},
+        {u"[Progress]\nCount=\xD800\n\0\xFFFF\n"s, "\x0A", "\xED\xA0\x80",
+         u"[Progress]\nCount=42\n\0\xFFFF\n"s},
+        {u"[Progress]\nCount= \xDC00x\n"s, "\0"s, "\xED\xB0\x80x", u"[Progress]\nCount= 42\n"s},
+        {u"[A]\r\nB=\xD800"s, "\x5B", std::nullopt,
+         u"[A]\r\nB=\xD800\r\n[Progress]\r\nCount=42\r\n"s},
+        {u""s, "\xFF", std::nullopt, u"[Progress]\nCount=42\n"s},
+    };
+    for (const auto& mark : kMarks) {
+        if (mark.order == TOrder::Bytes) {
+            continue;
+        }
+        for (const auto& c : cases) {
+            const std::string text = mark.mark + Laid(c.text, mark.order) + c.tail;
+            SCOPED_TRACE(mark.name + ": "s + testing::PrintToString(text));
+            EXPECT_EQ(Count(text), c.expected);
+            const std::string written = WithIniValue(text, "Progress", "Count", "42");
+            EXPECT_EQ(written, mark.mark + Laid(c.written, mark.order) + c.tail);
+            EXPECT_EQ(WithIniValue(written, "Progress", "Count", "42"), written);
+        }
+        // A value outside ASCII is written as UTF-16; a byte that begins no UTF-8 sequence as
+        // U+FFFD.
+        const std::string text = mark.mark + Laid(u"[Progress]\nCount=1\n", mark.order);
+        EXPECT_EQ(WithIniValue(text, "Progress", "Count", "\xC5\xBE\xF0\x9F\x98\x80\xFF\xC0\xAF"),
+                  mark.mark +
+                      Laid(u"[Progress]\nCount=\x017E\xD83D\xDE00\xFFFD\xFFFD\xFFFD\n", mark.order))
+            << mark.name;
     }
 }
 
