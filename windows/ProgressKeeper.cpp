@@ -1,0 +1,94 @@
+#include "ProgressKeeper.h"
+
+#include <optional>
+#include <utility>
+
+#include "Errors.h"
+#include "ProgressFile.h"
+
+namespace pyramona {
+
+TProgressKeeper::TProgressKeeper(const std::atomic<std::int64_t>& count,
+                                 std::chrono::milliseconds interval, TShowFailure showFailure,
+                                 TWake wake, TStopSearch stopSearch)
+    : FCount(count),
+      FInterval(interval),
+      FShowFailure(std::move(showFailure)),
+      FWake(std::move(wake)),
+      FStopSearch(std::move(stopSearch)) {}
+
+TProgressKeeper::~TProgressKeeper() {
+    FWriter.reset();
+}
+
+std::int64_t TProgressKeeper::Load() {
+    std::optional<std::int64_t> onDisk;
+    std::optional<std::filesystem::path> unreadFile;
+    std::exception_ptr failure;
+    try {
+        onDisk = LoadCount();
+    } catch (const EIniFileError&) {
+        // Unknown when the executable's folder is; the writer then refuses every save.
+        unreadFile = ProgressFilePath().value_or("work.ini");
+        failure = std::current_exception();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    FWriter = std::make_unique<TProgressWriter>(
+        FCount, onDisk, std::move(unreadFile), [this](std::exception_ptr failed) {
+            {
+                const std::lock_guard<std::mutex> lock(FFailedMutex);
+                FFailedCheckpoint = std::move(failed);
+            }
+            FWake();
+        });
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+    return *onDisk;
+}
+
+void TProgressKeeper::StartCheckpoints() {
+    if (FWriter) {
+        FWriter->StartCheckpoints(FInterval);
+    }
+}
+
+void TProgressKeeper::SaveAtEnd() {
+    if (!FWriter) {
+        return;
+    }
+    if (const std::exception_ptr failure = FWriter->SaveAtEnd()) {
+        std::rethrow_exception(failure);
+    }
+}
+
+void TProgressKeeper::SaveAtSessionEnd() noexcept {
+    FSessionEnded = true;
+    try {
+        FStopSearch(kSearchStopWait);
+    } catch (...) {
+        // The count is saved all the same, as far as the search got.
+    }
+    if (FWriter) {
+        FWriter->SaveAtEnd();
+    }
+}
+
+void TProgressKeeper::ShowFailedCheckpoint() {
+    std::exception_ptr failed;
+    {
+        const std::lock_guard<std::mutex> lock(FFailedMutex);
+        failed = std::exchange(FFailedCheckpoint, nullptr);
+    }
+    if (failed == nullptr || FSessionEnded) {
+        return;
+    }
+    try {
+        std::rethrow_exception(failed);
+    } catch (const std::exception& failure) {
+        FShowFailure(failure);
+    }
+}
+
+}  // namespace pyramona
