@@ -66,8 +66,8 @@ count_system_calls() {
     timeout -s INT 2.5 strace -f -qq -p $! -o "$work/strace" || true
     wait $!
     local calls
-    calls=$(grep -v '^[0-9]* write([0-9]*, "10^' "$work/strace" | grep -o '^[0-9]* [a-z_0-9]*' |
-        cut -d' ' -f2 | sort | uniq -c | xargs) || true # none found
+    calls=$(awk '!/ write\([0-9]+, "10\^/ { sub(/\(.*/, "", $2); print $2 }' "$work/strace" |
+        sort | uniq -c | xargs)
     echo "system calls of the Windows program in 2.5 s of its loop (strace): ${calls:-none}"
 }
 if command -v strace >/dev/null; then
