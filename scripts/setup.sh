@@ -13,7 +13,7 @@ packages=(
     debhelper dpkg-dev fakeroot lintian
     sway wtype grim libwayland-dev wayland-protocols python3
     qemu-user mutter dbus-daemon at-spi2-core python3-pyatspi
-    g++-mingw-w64-x86-64-posix wine wine64
+    g++-mingw-w64-x86-64-posix wine wine64 strace
 )
 # From Debian 13 on, Qt reconnects to a restarted compositor: the Wayland test restarts KWin.
 [[ $(. /etc/os-release && echo "${VERSION_ID:-}") == 12 ]] || packages+=(kwin-wayland)
