@@ -145,6 +145,20 @@ std::int64_t LoadCount(const std::filesystem::path& file) {
     return LoadCount(TProgressFile{file, false, std::nullopt});
 }
 
+TLoadAtStart LoadAtStart() {
+    TLoadAtStart load;
+    try {
+        load.onDisk = LoadCount();
+    } catch (const EIniFileError&) {
+        // Unknown when the executable's folder is; the writer then refuses every save.
+        load.unreadFile = ProgressFilePath().value_or(kFileName);
+        load.failure = std::current_exception();
+    } catch (...) {
+        load.failure = std::current_exception();
+    }
+    return load;
+}
+
 void SaveCount(std::int64_t count) {
     const std::optional<TProgressFile> file = FindProgressFile();
     if (!file) {

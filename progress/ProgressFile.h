@@ -4,6 +4,7 @@
 // it; otherwise, as with a system install, each user keeps a copy of their own.
 
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <optional>
 
@@ -70,6 +71,16 @@ std::optional<std::filesystem::path> ProgressFilePath();
 std::int64_t LoadCount();
 std::int64_t LoadCount(const TProgressFile& file);
 std::int64_t LoadCount(const std::filesystem::path& file);
+
+// The load at a run's start, as the one writer of the run is to be made from it (see
+// TProgressWriter): the count on disk, or the load's failure; after an EIniFileError (a file
+// that is there but could not be read) also that file, which the run must never write over.
+struct TLoadAtStart {
+    std::optional<std::int64_t> onDisk;
+    std::optional<std::filesystem::path> unreadFile;
+    std::exception_ptr failure;
+};
+TLoadAtStart LoadAtStart();
 
 // Stores the count, keeping the rest of the file as it was (for a user's copy not made yet,
 // the rest of the file it starts from, which stays untouched). Throws EIniFileError

@@ -50,18 +50,7 @@ TProgressKeeper::~TProgressKeeper() {
 }
 
 std::int64_t TProgressKeeper::Load() {
-    std::optional<std::int64_t> onDisk;
-    std::optional<std::filesystem::path> unreadFile;
-    std::exception_ptr failure;
-    try {
-        onDisk = LoadCount();
-    } catch (const EIniFileError&) {
-        // Unknown when the executable's folder is; the writer then refuses every save.
-        unreadFile = ProgressFilePath().value_or("work.ini");
-        failure = std::current_exception();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto [onDisk, unreadFile, failure] = LoadAtStart();
     // The writer's thread queues a failed checkpoint's box to this thread, unless the session has
     // ended: then nobody may be there to answer it.
     auto checkpointFailed = [this](std::exception_ptr failed) {

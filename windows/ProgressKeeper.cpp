@@ -22,18 +22,7 @@ TProgressKeeper::~TProgressKeeper() {
 }
 
 std::int64_t TProgressKeeper::Load() {
-    std::optional<std::int64_t> onDisk;
-    std::optional<std::filesystem::path> unreadFile;
-    std::exception_ptr failure;
-    try {
-        onDisk = LoadCount();
-    } catch (const EIniFileError&) {
-        // Unknown when the executable's folder is; the writer then refuses every save.
-        unreadFile = ProgressFilePath().value_or("work.ini");
-        failure = std::current_exception();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto [onDisk, unreadFile, failure] = LoadAtStart();
     FWriter = std::make_unique<TProgressWriter>(
         FCount, onDisk, std::move(unreadFile), [this](std::exception_ptr failed) {
             {
