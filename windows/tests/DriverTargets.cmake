@@ -1,0 +1,38 @@
+# The end-to-end tests of pyramona.exe: the driver, a console program that works the program's
+# windows from outside through the Win32 API, and the scenarios, each under a virtual X server
+# and in a Wine prefix of its own.
+add_executable(pyramona-driver
+    ${CMAKE_CURRENT_LIST_DIR}/Driver.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/DriverSession.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/DriverWait.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ProgramWindows.cpp
+)
+target_compile_definitions(pyramona-driver PRIVATE UNICODE _UNICODE)
+target_link_options(pyramona-driver PRIVATE -municode)
+
+if(NOT PYRAMONA_PROGRAM_TESTS)
+    return()
+endif()
+# Each case under isolated.sh, with a home of its own; beside each other, as each has its own X
+# server and Wine prefix. The checkpoint case waits for the minute's checkpoint.
+find_program(XVFB Xvfb REQUIRED)
+set(windows_program_cases
+    FirstRun
+    InvalidStoredCount
+    CountOfOneIsASolution
+    UnwritableFolder
+    FolderNameOutsideAscii
+    SessionEnd
+    TerminatedAfterACheckpoint
+    SecondStart
+    Keyboard
+)
+foreach(case IN LISTS windows_program_cases)
+    add_test(NAME WindowsProgramTest.${case}
+             COMMAND ${PYRAMONA_ISOLATED} ${CMAKE_CURRENT_LIST_DIR}/program_test.sh ${case}
+                     $<TARGET_FILE:pyramona> $<TARGET_FILE:pyramona-driver> ${PYRAMONA_EMULATOR})
+    set_tests_properties(WindowsProgramTest.${case} PROPERTIES
+        TIMEOUT 120
+        SKIP_REGULAR_EXPRESSION "SKIPPED [A-Za-z]+: ")
+endforeach()
+set_tests_properties(WindowsProgramTest.TerminatedAfterACheckpoint PROPERTIES TIMEOUT 180)

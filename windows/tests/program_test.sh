@@ -1,0 +1,329 @@
+#!/usr/bin/env bash
+# program_test.sh CASE PROGRAM DRIVER WINE_SH BUILD_PREFIX: one scenario of pyramona.exe, used
+# from outside by pyramona-driver.exe under Wine. Each case has an X server of its own (Xvfb, no
+# window manager), a Wine prefix of its own (a copy of the build's, BUILD_PREFIX, made through
+# WINE_SH), and a copy of the program in a folder of its own; it ends only what it started.
+# Prints the driver's lines; each failure names the scenario, what was expected and what was
+# seen. Ends with status 1 when the case failed, else 0, after "SKIPPED: <why>" for a case this
+# machine cannot run.
+set -euo pipefail
+case_name=$1 program=$2 driver=$3 wine_sh=$4 build_prefix=$5
+began=$(date +%s%N)
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/pyramona-windows.XXXXXX")
+# The case run as another user reaches its folders through this one.
+chmod 755 "$scratch"
+# The case's user: the prefix, home and local application data are theirs; `as_user` runs a
+# command as them (as this user unless the case says otherwise).
+user_folder=$scratch/user
+prefix=$user_folder/prefix
+as_user=()
+xvfb_pid=
+failures=0
+
+cleanup() {
+    if [[ -e $prefix ]]; then
+        "${as_user[@]}" env WINEPREFIX="$prefix" wineserver -k >/dev/null 2>&1 || true
+        "${as_user[@]}" env WINEPREFIX="$prefix" wineserver -w >/dev/null 2>&1 || true
+        # The server's folder, which the copy of the prefix named for itself.
+        if [[ -s $prefix/wineserver ]]; then
+            rm -rf "${TMPDIR:-/tmp}/$(cat "$prefix/wineserver")"
+        fi
+    fi
+    if [[ -n $xvfb_pid ]]; then
+        kill "$xvfb_pid" 2>/dev/null || true
+        wait "$xvfb_pid" 2>/dev/null || true
+    fi
+    chmod -R u+w "$scratch" 2>/dev/null || true
+    rm -rf "$scratch"
+}
+trap cleanup EXIT
+# A case killed at its timeout (ctest ends its processes with SIGKILL, which no trap sees)
+# leaves its folders to a watcher in a session of its own, as isolated.sh does.
+# shellcheck disable=SC2016
+setsid bash -c 'while kill -0 "$1" 2>/dev/null; do sleep 1; done
+    server=$2/user/prefix/wineserver
+    [[ -s $server ]] && rm -rf "${TMPDIR:-/tmp}/$(cat "$server")"
+    chmod -R u+w "$2" 2>/dev/null; rm -rf "$2"' watcher "$$" "$scratch" \
+    </dev/null >/dev/null 2>&1 &
+
+fail() {
+    echo "FAILED $case_name: $*"
+    failures=$((failures + 1))
+}
+skip() {
+    echo "SKIPPED $case_name: $*"
+    exit 0
+}
+
+# The X server, on a display it picks itself.
+start_x() {
+    Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$scratch/display" \
+        2>"$scratch/xvfb.log" &
+    xvfb_pid=$!
+    local _
+    for _ in $(seq 100); do
+        [[ -s $scratch/display ]] && break
+        sleep 0.1
+    done
+    [[ -s $scratch/display ]] || {
+        echo "FAILED $case_name: Xvfb gave no display: $(cat "$scratch/xvfb.log")"
+        exit 1
+    }
+    display=:$(head -n 1 "$scratch/display")
+}
+
+# The case's prefix: a copy of the build's, made first where it is not yet, copied under the
+# lock wine.sh makes it under.
+make_prefix() {
+    mkdir -p "$user_folder/home" "$user_folder/local" "$scratch/bin"
+    cp "$driver" "$scratch/bin/"
+    if [[ ! -e $build_prefix/.made ]]; then
+        "$wine_sh" "$build_prefix" "$scratch/bin/$(basename "$driver")" sleep:0 >/dev/null
+    fi
+    flock "$build_prefix.lock" cp -a "$build_prefix" "$prefix"
+    # Debian's Wine names the server's folder in the prefix: the copy's server gets its own.
+    rm -f "$prefix/wineserver"
+}
+
+# put_program FOLDER: a copy of the program in FOLDER; sets `exe`, its Windows path.
+put_program() {
+    mkdir -p "$1"
+    cp "$program" "$1/pyramona.exe"
+    exe=$(windows_path "$1/pyramona.exe")
+}
+
+windows_path() {
+    printf 'Z:%s' "${1//\//\\}"
+}
+
+# drive COMMAND...: one run of the driver; its lines in `said`, and printed. Its output goes
+# through a file: a program it started and that outlives it holds what it was given.
+drive() {
+    local status=0
+    "${as_user[@]}" env HOME="$user_folder/home" DISPLAY="$display" \
+        "$wine_sh" "$prefix" "$scratch/bin/$(basename "$driver")" "$@" \
+        >"$scratch/said" 2>"$scratch/wine.log" </dev/null || status=$?
+    said=$(cat "$scratch/said")
+    echo "  driver: $*"
+    printf '    %s\n' "${said//$'\n'/$'\n    '}"
+    if ((status != 0)); then
+        echo "  the driver ended with status $status; Wine said:"
+        tail -n 20 "$scratch/wine.log" | sed 's/^/    /'
+    fi
+}
+
+# expect_line SCENARIO REGEX: the driver said a line matching REGEX (extended).
+expect_line() {
+    grep -qE -- "$2" <<<"$said" ||
+        fail "$1: expected a line matching '$2'; the driver said: $(paste -sd '|' <<<"$said")"
+}
+
+# said_number REGEX: the number that REGEX's first group matches in the driver's lines; empty
+# when no line matches.
+said_number() {
+    sed -nE "s/$1/\\1/p" <<<"$said" | head -n 1
+}
+
+# stored_count FILE: the value of [Progress] Count= in FILE; empty when FILE or the key is
+# missing.
+stored_count() {
+    [[ -f $1 ]] || return 0
+    tr -d '\r' <"$1" | sed -n '/^\[Progress\]$/,/^\[/s/^Count=//p' | head -n 1
+}
+
+# expect_at_least SCENARIO WHAT VALUE LEAST: VALUE is a whole number, LEAST or more.
+expect_at_least() {
+    if [[ ! $3 =~ ^-?[0-9]+$ ]] || (($3 < $4)); then
+        fail "$1: expected $2 of $4 or more, saw '$3'"
+    fi
+}
+
+# The first tick, 2000 ms after the click, shows the count: seen between 1000 and 3000 ms.
+expect_first_tick() {
+    local count after
+    count=$(said_number '^label (-?[0-9]+) after [0-9]+ ms from the click$')
+    after=$(said_number '^label -?[0-9]+ after ([0-9]+) ms from the click$')
+    expect_at_least "$1" "the label at the first tick" "$count" "$2"
+    if [[ -z $after ]] || ((after < 1000 || after > 3000)); then
+        fail "$1: expected the first tick 2000 ms after the click, seen at '${after}' ms"
+    fi
+}
+
+# save_and_load_back SCENARIO FILE ENV...: a first run searches and is closed, FILE then holds
+# the count it reached; a second run, closed without a click, saves the count it loaded.
+save_and_load_back() {
+    local scenario=$1 file=$2 shown saved
+    shift 2
+    drive "$@" "start:$exe" window:30000 click next-label:5000 close end:10000
+    expect_first_tick "$scenario, the first run" 2
+    expect_line "$scenario, the first run's close" '^end 0 after [0-9]+ ms from the close$'
+    shown=$(said_number '^label (-?[0-9]+) after .*')
+    saved=$(stored_count "$file")
+    expect_at_least "$scenario, the first run's close" "a count in $file" "$saved" "${shown:-2}"
+    drive "$@" "start:$exe" window:30000 controls close end:10000
+    expect_line "$scenario, the second run" 'count "0"$'
+    expect_line "$scenario, the second run's close" '^end 0 after [0-9]+ ms from the close$'
+    [[ $(stored_count "$file") == "$saved" ]] ||
+        fail "$scenario: the second run, closed without a click, left Count=$(stored_count \
+"$file") in $file instead of the $saved it should have loaded"
+}
+
+first_run() {
+    put_program "$scratch/program"
+    drive "start:$exe" window:30000 controls click controls next-label:5000 close end:10000
+    local scenario="no work.ini beside the program"
+    expect_line "$scenario, at the start" \
+        '^controls button "Spustit" enabled, caption "Testovaný objem:", count "0"$'
+    expect_line "$scenario, after the click" '^controls button "Spustit" disabled, .* count "0"$'
+    expect_first_tick "$scenario" 2
+    expect_line "$scenario, the close" '^end 0 after [0-9]+ ms from the close$'
+    expect_at_least "$scenario, the close" "a count in work.ini" \
+        "$(stored_count "$scratch/program/work.ini")" \
+        "$(said_number '^label (-?[0-9]+) after .*')"
+}
+
+invalid_stored_count() {
+    put_program "$scratch/program"
+    printf '[Progress]\r\nCount=12abc\r\n' >"$scratch/program/work.ini"
+    drive "start:$exe" box:30000 ok window:10000 controls close end:10000
+    local scenario="work.ini holding Count=12abc"
+    expect_line "$scenario, at the start" "^box icon: '12abc' is not a valid integer value\\.$"
+    expect_line "$scenario, the box's OK" '^ok$'
+    expect_line "$scenario, after the box" '^controls button "Spustit" enabled, .* count "0"$'
+    expect_line "$scenario, the close" '^end 0 after [0-9]+ ms from the close$'
+    [[ $(stored_count "$scratch/program/work.ini") == 0 ]] ||
+        fail "$scenario: the close stored '$(stored_count "$scratch/program/work.ini")', not 0"
+}
+
+count_of_one_is_a_solution() {
+    put_program "$scratch/program"
+    printf '[Progress]\r\nCount=1\r\n' >"$scratch/program/work.ini"
+    drive "start:$exe" window:30000 click box:10000 ok sleep:2500 label close end:10000
+    local scenario="work.ini holding Count=1, the button pressed"
+    expect_line "$scenario" '^box no icon: Máme řešení !!! :-\)$'
+    expect_line "$scenario, the box's OK" '^ok$'
+    expect_line "$scenario, 2.5 s after the box" '^label 1$'
+    expect_line "$scenario, the close" '^end 0 after [0-9]+ ms from the close$'
+    [[ $(stored_count "$scratch/program/work.ini") == 1 ]] ||
+        fail "$scenario: the close stored '$(stored_count "$scratch/program/work.ini")', not 1"
+}
+
+# A folder the user cannot write: the count goes to the user's own copy for that folder. Root
+# writes every folder, so root runs the case as nobody.
+unwritable_folder() {
+    put_program "$scratch/program"
+    if (($(id -u) == 0)); then
+        id nobody >/dev/null 2>&1 || skip "the tests run as root and there is no user nobody"
+        command -v runuser >/dev/null || skip "the tests run as root and runuser is missing"
+        chown -R nobody "$user_folder"
+        as_user=(runuser -u nobody --)
+    else
+        chmod a-w "$scratch/program"
+    fi
+    "${as_user[@]}" test ! -w "$scratch/program" ||
+        skip "the case's user can write the program's folder"
+    local local_folder own
+    local_folder=$(windows_path "$user_folder/local")
+    own=$user_folder/local/Pyramona/folders/Z${scratch}/program/work.ini
+    save_and_load_back "a program folder its user cannot write" "$own" \
+        "env:LOCALAPPDATA=$local_folder"
+    [[ ! -e $scratch/program/work.ini ]] || fail "a work.ini appeared in the unwritable folder"
+}
+
+folder_name_outside_ascii() {
+    local folder="$scratch/Příliš žluťoučký 🐎"
+    put_program "$folder"
+    save_and_load_back "a program folder named '$(basename "$folder")'" "$folder/work.ini"
+}
+
+session_end() {
+    put_program "$scratch/program"
+    printf '[Progress]\r\nCount=1000\r\n' >"$scratch/program/work.ini"
+    drive "start:$exe" window:30000 click next-label:5000 "run:wineboot.exe --end-session" \
+        end:10000
+    local scenario="wineboot --end-session while searching from Count=1000" after
+    expect_first_tick "$scenario" 1000
+    after=$(said_number '^end -?[0-9]+ after ([0-9]+) ms from the request$')
+    if [[ -z $after ]] || ((after > 5000)); then
+        fail "$scenario: expected the program gone within 5000 ms of the request, saw" \
+            "$(grep '^end ' <<<"$said" || echo nothing)"
+    fi
+    expect_at_least "$scenario" "a count in work.ini" \
+        "$(stored_count "$scratch/program/work.ini")" 1001
+}
+
+# The checkpoint comes a minute after the click: the case waits for it on disk, then ends the
+# program as a crash would.
+terminated_after_a_checkpoint() {
+    put_program "$scratch/program"
+    printf '[Progress]\r\nCount=1000\r\n' >"$scratch/program/work.ini"
+    drive "start:$exe" window:30000 click next-label:5000
+    local scenario="ended by TerminateProcess after a checkpoint" checkpoint='' _
+    expect_first_tick "$scenario" 1000
+    for _ in $(seq 750); do
+        checkpoint=$(stored_count "$scratch/program/work.ini")
+        [[ $checkpoint == 1000 ]] || break
+        sleep 0.1
+    done
+    expect_at_least "$scenario" "a checkpoint within 75 s of the click" "$checkpoint" 1001
+    drive window:10000 kill end:5000
+    expect_line "$scenario" '^end 1 after [0-9]+ ms from the kill$'
+    expect_at_least "$scenario" "a count in work.ini after the kill" \
+        "$(stored_count "$scratch/program/work.ini")" "$checkpoint"
+}
+
+# The second start of the same folder brings the first window forward, over a window of the
+# driver's own that took the foreground, and ends without a window of its own.
+second_start() {
+    put_program "$scratch/program"
+    drive "start:$exe" window:30000 cover "start:$exe" exit:10000 windows sleep:500 foreground \
+        close end:10000
+    local scenario="a second start of the same folder"
+    expect_line "$scenario, the driver's window first" \
+        '^cover: SetForegroundWindow succeeded, foreground cover$'
+    expect_line "$scenario" '^exit 0 after .* with at most 1 main windows meanwhile$'
+    expect_line "$scenario, once it has ended" '^windows 1$'
+    expect_line "$scenario, the first window" '^foreground main$'
+    expect_line "$scenario, the first's close" '^end 0 after [0-9]+ ms from the close$'
+}
+
+# Started and used from the keyboard alone: the button has the focus, keeps it through Tab, and
+# Space or Enter presses it.
+keyboard() {
+    put_program "$scratch/program"
+    local keys
+    for keys in "key:space" "key:enter" "key:tab key:space" "key:tab key:tab key:enter"; do
+        rm -f "$scratch/program/work.ini"
+        # shellcheck disable=SC2086
+        drive "start:$exe" window:30000 sleep:500 foreground $keys controls close end:10000
+        expect_line "the keys ${keys//key:/} after the start" '^foreground main$'
+        expect_line "the keys ${keys//key:/} after the start" \
+            '^controls button "Spustit" disabled, '
+        expect_line "the keys ${keys//key:/}, the close" '^end 0 after [0-9]+ ms from the close$'
+    done
+}
+
+case $case_name in
+    FirstRun) run=first_run ;;
+    InvalidStoredCount) run=invalid_stored_count ;;
+    CountOfOneIsASolution) run=count_of_one_is_a_solution ;;
+    UnwritableFolder) run=unwritable_folder ;;
+    FolderNameOutsideAscii) run=folder_name_outside_ascii ;;
+    SessionEnd) run=session_end ;;
+    TerminatedAfterACheckpoint) run=terminated_after_a_checkpoint ;;
+    SecondStart) run=second_start ;;
+    Keyboard) run=keyboard ;;
+    *)
+        echo "program_test.sh: no case '$case_name'" >&2
+        exit 2
+        ;;
+esac
+make_prefix
+start_x
+$run
+took=$((($(date +%s%N) - began) / 1000000))
+if ((failures > 0)); then
+    echo "FAILED $case_name: $failures failures in $took ms"
+    exit 1
+fi
+echo "PASSED $case_name in $took ms"
