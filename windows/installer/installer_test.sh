@@ -1,0 +1,197 @@
+#!/usr/bin/env bash
+# installer_test.sh SETUP PROGRAM: works the installer SETUP (pyramona-<version>-setup.exe) under
+# Wine, silently, in a Wine prefix of this test's own under its HOME (from isolated.sh): an
+# install for the current user, an upgrade over it that keeps the count, an install for all
+# users, and the uninstall of each, which leaves only the count. Each case checks the files
+# (pyramona.exe as PROGRAM, the build's own), the Start menu entry and the entry in the list of
+# installed apps, and says how long it took; a failure says what was expected and what was seen.
+set -euo pipefail
+setup=$(realpath "$1")
+program=$(realpath "$2")
+version=$(basename "$setup" | sed -n 's/^pyramona-\(.*\)-setup\.exe$/\1/p')
+[[ -n $version ]] || { echo "expected an installer named pyramona-<version>-setup.exe, got $setup" >&2; exit 1; }
+
+# Silent runs show no window: no display is needed, and none of the user's is used.
+unset DISPLAY WAYLAND_DISPLAY
+export WINEPREFIX=$HOME/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+trap 'wineserver -k 2>/dev/null || true' EXIT
+
+key='Software\Microsoft\Windows\CurrentVersion\Uninstall\Pyramona'
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+# timed NAME COMMAND...: runs COMMAND and says how long it took.
+timed() {
+    local name=$1 start=$EPOCHREALTIME
+    shift
+    "$@"
+    echo "$name: $(awk "BEGIN { printf \"%.1f\", $EPOCHREALTIME - $start }") s"
+}
+
+# A Windows environment variable's value, as the programs in the prefix see it.
+windows_variable() {
+    wine cmd /c echo "%$1%" | tr -d '\r'
+}
+
+unix_path() {
+    wine winepath -u "$1" 2>/dev/null | tr -d '\r'
+}
+
+# The uninstall entry under ROOT (HKCU, HKLM), as reg prints it: a line for each value.
+registry_entry() {
+    local entry
+    entry=$(wine reg query "$1\\$key" 2>/dev/null) || fail "expected the entry $1\\$key, saw none"
+    tr -d '\r' <<<"$entry" | grep REG_
+}
+
+# value ENTRY NAME: the data of value NAME in ENTRY (from registry_entry).
+value() {
+    sed -n "s/^ *$2 \{4\}REG_[A-Z_]* \{4\}//p" <<<"$1"
+}
+
+expect_equal() {
+    [[ $2 == "$3" ]] || fail "$1: expected '$2', saw '$3'"
+}
+
+# expect_installed FOLDER ROOT START-MENU: pyramona.exe and the uninstaller in FOLDER (Windows
+# path), the shortcut in the Programs folder START-MENU (Windows path), the uninstall entry with
+# all its values under ROOT.
+expect_installed() {
+    local folder=$1 root=$2 start_menu=$3
+    local unix_folder shortcut
+    unix_folder=$(unix_path "$folder")
+    cmp -s "$program" "$unix_folder/pyramona.exe" ||
+        fail "expected the built pyramona.exe in $folder, saw: $(ls -l "$unix_folder" 2>&1)"
+    [[ -f $unix_folder/uninstall.exe ]] ||
+        fail "expected uninstall.exe in $folder, saw: $(ls -l "$unix_folder" 2>&1)"
+    shortcut=$(unix_path "$start_menu\\Pyramona.lnk")
+    [[ -f $shortcut ]] || fail "expected the Start menu entry $start_menu\\Pyramona.lnk, saw none"
+    strings -a "$shortcut" | grep -qxF "$folder\\pyramona.exe" ||
+        fail "expected $start_menu\\Pyramona.lnk to start $folder\\pyramona.exe, saw: $(strings -a "$shortcut")"
+    strings -a -el "$shortcut" | grep -qF "$folder\\pyramona.exe" ||
+        fail "expected $start_menu\\Pyramona.lnk to take its icon from $folder\\pyramona.exe"
+
+    local entry kilobytes
+    entry=$(registry_entry "$root")
+    kilobytes=$(($(stat -c %s "$unix_folder/pyramona.exe") / 1024 +
+        $(stat -c %s "$unix_folder/uninstall.exe") / 1024))
+    expect_equal "$root\\$key DisplayName" "Pyramona" "$(value "$entry" DisplayName)"
+    expect_equal "$root\\$key Publisher" "Pyramona maintainers" "$(value "$entry" Publisher)"
+    expect_equal "$root\\$key DisplayVersion" "$version" "$(value "$entry" DisplayVersion)"
+    expect_equal "$root\\$key EstimatedSize" "$(printf '0x%x' "$kilobytes")" \
+        "$(value "$entry" EstimatedSize)"
+    expect_equal "$root\\$key DisplayIcon" "\"$folder\\pyramona.exe\",0" \
+        "$(value "$entry" DisplayIcon)"
+    expect_equal "$root\\$key InstallLocation" "$folder" "$(value "$entry" InstallLocation)"
+    expect_equal "$root\\$key UninstallString" "\"$folder\\uninstall.exe\"" \
+        "$(value "$entry" UninstallString)"
+    expect_equal "$root\\$key QuietUninstallString" "\"$folder\\uninstall.exe\" /S" \
+        "$(value "$entry" QuietUninstallString)"
+    expect_equal "$root\\$key NoModify" "0x1" "$(value "$entry" NoModify)"
+    expect_equal "$root\\$key NoRepair" "0x1" "$(value "$entry" NoRepair)"
+    echo "installed into $folder: $(cd "$unix_folder" && stat -c '%n %s' -- * | paste -sd ' ')"
+    echo "  Start menu: $start_menu\\Pyramona.lnk; $root\\$key:"
+    echo "$entry"
+}
+
+# expect_uninstalled FOLDER ROOT START-MENU LEFT: of what expect_installed checks, only the files
+# named LEFT (none: not even FOLDER) are left.
+expect_uninstalled() {
+    local folder=$1 root=$2 start_menu=$3 left=$4
+    local unix_folder seen
+    unix_folder=$(unix_path "$folder")
+    if [[ -z $left ]]; then
+        [[ ! -e $unix_folder ]] || fail "expected no $folder, saw: $(ls -lA "$unix_folder")"
+    else
+        seen=$(ls -A "$unix_folder" 2>&1 | paste -sd ' ')
+        expect_equal "what $folder holds" "$left" "$seen"
+    fi
+    [[ ! -e $(unix_path "$start_menu\\Pyramona.lnk") ]] ||
+        fail "expected no Start menu entry $start_menu\\Pyramona.lnk, saw one"
+    ! wine reg query "$root\\$key" >/dev/null 2>&1 ||
+        fail "expected no $root\\$key, saw: $(wine reg query "$root\\$key" | tr -d '\r')"
+}
+
+install() {
+    wine "$setup" "$@" || fail "expected the installer, given $*, to end with status 0, saw $?"
+}
+
+# The uninstaller copies itself to a temporary folder, starts that copy and ends at once; the
+# copy has ended when the prefix's Wine server has (it serves this test's processes alone).
+uninstall() {
+    wine "$1\\uninstall.exe" /S || fail "expected the uninstaller of $1 to end with status 0, saw $?"
+    wineserver --wait
+}
+
+echo "installer: $setup ($(stat -c %s "$setup") bytes)"
+make_prefix() {
+    wine wineboot --init >/dev/null 2>&1
+    wineserver --wait
+}
+timed "a Wine prefix of the test's own" make_prefix
+
+local_app_data=$(windows_variable LOCALAPPDATA)
+user_programs="$(windows_variable APPDATA)\\Microsoft\\Windows\\Start Menu\\Programs"
+common_programs="$(windows_variable ProgramData)\\Microsoft\\Windows\\Start Menu\\Programs"
+per_user="$local_app_data\\Programs\\Pyramona"
+all_users='C:\Program Files\Pyramona'
+
+per_user_install() {
+    install /S
+    expect_installed "$per_user" HKCU "$user_programs"
+}
+timed "per-user install" per_user_install
+
+# An upgrade over an earlier install replaces the program and keeps the count beside it, which
+# the program writes there in a per-user install.
+upgrade() {
+    local folder count before
+    folder=$(unix_path "$per_user")
+    count=$folder/work.ini
+    printf '[Progress]\nCount=41\n' >"$count"
+    touch -d '2026-01-01 12:00' "$count"
+    before=$(stat -c '%s %Y' "$count"; sha256sum <"$count")
+    printf 'an earlier pyramona.exe' >"$folder/pyramona.exe"
+    install /S
+    expect_equal "work.ini after the upgrade (size, time, hash)" "$before" \
+        "$(stat -c '%s %Y' "$count"; sha256sum <"$count")"
+    expect_installed "$per_user" HKCU "$user_programs"
+}
+timed "upgrade of the per-user install" upgrade
+
+per_user_uninstall() {
+    uninstall "$per_user"
+    expect_uninstalled "$per_user" HKCU "$user_programs" work.ini
+    expect_equal "the count after the uninstall" $'[Progress]\nCount=41' \
+        "$(cat "$(unix_path "$per_user")/work.ini")"
+}
+timed "per-user uninstall" per_user_uninstall
+
+# Wine runs every program with an administrator's rights, so the install for all users succeeds
+# here; for the same reason (and as this test may run as root, who writes anywhere) it cannot
+# show that the folder under Program Files cannot be written by a user, who then keeps the count
+# in a copy of their own: the program's own tests cover that choice.
+all_users_install() {
+    install /AllUsers /S
+    expect_installed "$all_users" HKLM "$common_programs"
+    ! wine reg query "HKCU\\$key" >/dev/null 2>&1 ||
+        fail "expected no HKCU\\$key after an install for all users, saw one"
+}
+timed "install for all users" all_users_install
+
+# Each user's count for a folder under Program Files lies in their own copy, which the
+# uninstaller leaves.
+all_users_uninstall() {
+    local copy
+    copy="$(unix_path "$local_app_data")/Pyramona/folders/C/Program Files/Pyramona/work.ini"
+    mkdir -p "$(dirname "$copy")"
+    printf '[Progress]\nCount=7\n' >"$copy"
+    uninstall "$all_users"
+    expect_uninstalled "$all_users" HKLM "$common_programs" ""
+    expect_equal "the user's own count after the uninstall" $'[Progress]\nCount=7' "$(cat "$copy")"
+}
+timed "uninstall for all users" all_users_uninstall
+echo "PASS"

@@ -1,0 +1,136 @@
+; The installer of Pyramona for 64-bit Windows: pyramona.exe, its uninstaller, a Start menu entry
+; and an entry in the list of installed apps. By default for the current user alone, into
+; %LOCALAPPDATA%\Programs\Pyramona, without administrator rights; for all users, into Program
+; Files, when the user chooses it (the install mode page, or /AllUsers) and has the rights. /S
+; installs and uninstalls silently. The installer never writes or removes work.ini, the count:
+; an upgrade keeps it, and so does the uninstaller.
+;
+; makensis -DVERSION=1.0 -DPROGRAM=<pyramona.exe> -DICON=<pyramona.ico> -DOUTFILE=<setup.exe>
+Unicode true
+Target amd64-unicode
+ManifestDPIAware true
+SetCompressor /SOLID lzma
+
+!define NAME "Pyramona"
+!define PUBLISHER "Pyramona maintainers"
+!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${NAME}"
+
+Name "${NAME}"
+OutFile "${OUTFILE}"
+BrandingText "${NAME} ${VERSION}"
+VIProductVersion "${VERSION}.0.0"
+VIAddVersionKey /LANG=1033 "ProductName" "${NAME}"
+VIAddVersionKey /LANG=1033 "CompanyName" "${PUBLISHER}"
+VIAddVersionKey /LANG=1033 "FileDescription" "${NAME} ${VERSION} Setup"
+VIAddVersionKey /LANG=1033 "FileVersion" "${VERSION}"
+VIAddVersionKey /LANG=1033 "ProductVersion" "${VERSION}"
+VIAddVersionKey /LANG=1033 "LegalCopyright" "Copyright 2026 ${PUBLISHER}"
+
+; Per user unless the user asks for all users; an administrator is asked for the rights once, at
+; the start, so that the mode page can offer both. The folder of an earlier install is kept.
+!define MULTIUSER_EXECUTIONLEVEL Highest
+!define MULTIUSER_INSTALLMODE_DEFAULT_CURRENTUSER
+!define MULTIUSER_INSTALLMODE_COMMANDLINE
+!define MULTIUSER_INSTALLMODE_INSTDIR "${NAME}"
+!define MULTIUSER_USE_PROGRAMFILES64
+!define MULTIUSER_INSTALLMODE_INSTDIR_REGISTRY_KEY "${UNINSTALL_KEY}"
+!define MULTIUSER_INSTALLMODE_INSTDIR_REGISTRY_VALUENAME "InstallLocation"
+!define MULTIUSER_INIT_FUNCTIONQUIT QuitWithoutTheRights
+!define MULTIUSER_INIT_UNFUNCTIONQUIT un.QuitWithoutTheRights
+!define MULTIUSER_MUI
+!include MultiUser.nsh
+!include MUI2.nsh
+!include FileFunc.nsh
+!include LogicLib.nsh
+!include CountPlace.nsh
+
+!define MUI_ICON "${ICON}"
+!define MUI_UNICON "${ICON}"
+!define MUI_ABORTWARNING
+
+!insertmacro MUI_PAGE_WELCOME
+!insertmacro MULTIUSER_PAGE_INSTALLMODE
+!insertmacro MUI_PAGE_DIRECTORY
+!insertmacro MUI_PAGE_INSTFILES
+!define MUI_FINISHPAGE_RUN
+!define MUI_FINISHPAGE_RUN_TEXT "Run ${NAME}"
+!define MUI_FINISHPAGE_RUN_FUNCTION RunAsTheUser
+!insertmacro MUI_PAGE_FINISH
+
+!insertmacro MUI_UNPAGE_CONFIRM
+!insertmacro MUI_UNPAGE_INSTFILES
+
+!insertmacro MUI_LANGUAGE "English"
+
+; A mode the user lacks the rights for ends the run with ERROR_ACCESS_DENIED, after the message
+; (which silent mode leaves out).
+Function QuitWithoutTheRights
+    SetErrorLevel 5
+    Quit
+FunctionEnd
+
+Function un.QuitWithoutTheRights
+    SetErrorLevel 5
+    Quit
+FunctionEnd
+
+Function .onInit
+    !insertmacro MULTIUSER_INIT
+FunctionEnd
+
+; Started by Explorer, the program runs with the user's own rights even when the installer was
+; given an administrator's.
+Function RunAsTheUser
+    Exec '"$WINDIR\explorer.exe" "$INSTDIR\pyramona.exe"'
+FunctionEnd
+
+Section "${NAME}"
+    SetOutPath "$INSTDIR"
+    File "/oname=pyramona.exe" "${PROGRAM}"
+    WriteUninstaller "$INSTDIR\uninstall.exe"
+    CreateShortcut "$SMPROGRAMS\${NAME}.lnk" "$INSTDIR\pyramona.exe" "" "$INSTDIR\pyramona.exe" 0
+
+    ${GetSize} "$INSTDIR" "/M=pyramona.exe /S=0K /G=0" $0 $1 $2
+    ${GetSize} "$INSTDIR" "/M=uninstall.exe /S=0K /G=0" $1 $2 $3
+    IntOp $0 $0 + $1
+    WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayName" "${NAME}"
+    WriteRegStr SHCTX "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
+    WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+    WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "EstimatedSize" $0
+    WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayIcon" '"$INSTDIR\pyramona.exe",0'
+    WriteRegStr SHCTX "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+    WriteRegStr SHCTX "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
+    WriteRegStr SHCTX "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
+    WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "NoModify" 1
+    WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "NoRepair" 1
+SectionEnd
+
+; The uninstaller takes the mode of the entry that names its folder: an all-users install's,
+; when HKLM's does, which needs an administrator's rights.
+Function un.onInit
+    !insertmacro MULTIUSER_UNINIT
+    ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
+    ${If} $0 == $INSTDIR
+        Call un.MultiUser.InstallMode.AllUsers
+        ${If} $MultiUser.InstallMode != AllUsers
+            MessageBox MB_OK|MB_ICONSTOP "$(^Name) was installed for all users: removing it needs administrator rights." /SD IDOK
+            Call un.QuitWithoutTheRights
+        ${EndIf}
+    ${Else}
+        Call un.MultiUser.InstallMode.CurrentUser
+    ${EndIf}
+FunctionEnd
+
+; Only what the installer put there: work.ini, and with it the folder, stays.
+Section "Uninstall"
+    Delete "$SMPROGRAMS\${NAME}.lnk"
+    Delete "$INSTDIR\pyramona.exe"
+    Delete "$INSTDIR\uninstall.exe"
+    RMDir "$INSTDIR"
+    DeleteRegKey SHCTX "${UNINSTALL_KEY}"
+    Call un.CountPlace
+    Pop $0
+    ${If} ${FileExists} "$0"
+        MessageBox MB_OK|MB_ICONINFORMATION "Your count stays in $0." /SD IDOK
+    ${EndIf}
+SectionEnd
