@@ -13,7 +13,8 @@
 //                    times from it
 //   label            the count label's text
 //   next-label:MS    waits for the count label to change
-//   box:MS           waits for a message box of the main window's process: icon and text
+//   box:MS           waits for a message box of the main window's process: which icon it
+//                    shows (error, warning, information, question, unknown or no), its text
 //   ok               presses the box's OK and waits for the box to go
 //   close            asks the main window to close (WM_CLOSE); times from it
 //   kill             ends the main window's process with TerminateProcess; times from it

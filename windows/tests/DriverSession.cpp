@@ -225,8 +225,8 @@ std::wstring TDriverSession::WaitForBox(milliseconds timeout) {
     }
     // The box's controls are made before it is shown, but its text may be set just after.
     Pump(milliseconds(100));
-    return std::wstring(L"box ") + (ShowsIcon(FBox) ? L"icon: " : L"no icon: ") +
-           OneLine(BoxText(FBox));
+    const std::wstring icon = IconShown(FBox);
+    return L"box " + (icon.empty() ? L"no" : icon) + L" icon: " + OneLine(BoxText(FBox));
 }
 
 std::wstring TDriverSession::Ok() {

@@ -1,6 +1,7 @@
 #include "ProgramWindows.h"
 
 #include <stdexcept>
+#include <vector>
 
 namespace pyramona::driver {
 
@@ -46,17 +47,43 @@ TSearch Search(TSearch search) {
 }
 
 BOOL CALLBACK FindIcon(HWND control, LPARAM parameter) {
-    bool& shown = *reinterpret_cast<bool*>(parameter);
+    HWND& found = *reinterpret_cast<HWND*>(parameter);
     const LONG_PTR style = GetWindowLongPtrW(control, GWL_STYLE);
     DWORD_PTR icon = 0;
     if (ClassName(control) == L"Static" && (style & SS_TYPEMASK) == SS_ICON &&
         IsWindowVisible(control) &&
         SendMessageTimeoutW(control, STM_GETICON, 0, 0, SMTO_ABORTIFHUNG, 2000, &icon) != 0 &&
         icon != 0) {
-        shown = true;
+        found = control;
         return FALSE;
     }
     return TRUE;
+}
+
+// A picture of `width` × `height` pixels, 32 bits each, that `draw` makes on a device context.
+template <typename Draw>
+std::vector<DWORD> Picture(int width, int height, Draw draw) {
+    BITMAPINFO format{};
+    format.bmiHeader.biSize = sizeof format.bmiHeader;
+    format.bmiHeader.biWidth = width;
+    format.bmiHeader.biHeight = -height;
+    format.bmiHeader.biPlanes = 1;
+    format.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    const HBITMAP bitmap = CreateDIBSection(nullptr, &format, DIB_RGB_COLORS, &bits, nullptr, 0);
+    std::vector<DWORD> pixels;
+    if (bitmap != nullptr) {
+        const HDC context = CreateCompatibleDC(nullptr);
+        const HGDIOBJ before = SelectObject(context, bitmap);
+        draw(context);
+        GdiFlush();
+        const auto* first = static_cast<const DWORD*>(bits);
+        pixels.assign(first, first + width * height);
+        SelectObject(context, before);
+        DeleteDC(context);
+        DeleteObject(bitmap);
+    }
+    return pixels;
 }
 
 }  // namespace
@@ -88,15 +115,53 @@ std::wstring ClassName(HWND window) {
     return std::wstring(name, GetClassNameW(window, name, 256));
 }
 
-bool ShowsIcon(HWND box) {
-    bool shown = false;
-    EnumChildWindows(box, FindIcon, reinterpret_cast<LPARAM>(&shown));
-    return shown;
-}
-
 std::wstring BoxText(HWND box) {
     const HWND text = GetDlgItem(box, 0xFFFF);
     return text != nullptr ? WindowText(text) : std::wstring();
+}
+
+std::wstring IconShown(HWND box) {
+    HWND control = nullptr;
+    EnumChildWindows(box, FindIcon, reinterpret_cast<LPARAM>(&control));
+    if (control == nullptr) {
+        return L"";
+    }
+    RECT place{};
+    GetWindowRect(control, &place);
+    const int width = place.right - place.left;
+    const int height = place.bottom - place.top;
+    const std::vector<DWORD> shown = Picture(width, height, [&](HDC context) {
+        const HDC screen = GetDC(nullptr);
+        BitBlt(context, 0, 0, width, height, screen, place.left, place.top, SRCCOPY);
+        ReleaseDC(nullptr, screen);
+    });
+    if (shown.empty()) {
+        return L"unknown";
+    }
+    static const struct {
+        const wchar_t* icon;
+        const wchar_t* name;
+    } kinds[] = {{IDI_ERROR, L"error"},
+                 {IDI_WARNING, L"warning"},
+                 {IDI_INFORMATION, L"information"},
+                 {IDI_QUESTION, L"question"}};
+    for (const auto& kind : kinds) {
+        // The box's colour is the corner's, which the system's icons leave clear.
+        const DWORD colour = shown.front();
+        const std::vector<DWORD> drawn = Picture(width, height, [&](HDC context) {
+            const HBRUSH brush =
+                CreateSolidBrush(RGB(GetBValue(colour), GetGValue(colour), GetRValue(colour)));
+            const RECT all{0, 0, width, height};
+            FillRect(context, &all, brush);
+            DeleteObject(brush);
+            DrawIconEx(context, 0, 0, LoadIconW(nullptr, kind.icon), width, height, 0, nullptr,
+                       DI_NORMAL);
+        });
+        if (drawn == shown) {
+            return kind.name;
+        }
+    }
+    return L"unknown";
 }
 
 void PressOk(HWND box) {

@@ -33,9 +33,12 @@ std::wstring WindowText(HWND window);
 // The class name of `window`.
 std::wstring ClassName(HWND window);
 
-// Whether the message box `box` shows an icon: a visible static control of the icon kind that
-// holds one (Windows gives it the id 20, Wine another, so the kind is what is looked for).
-bool ShowsIcon(HWND box);
+// Which of the system's icons the message box `box` shows: "error", "warning", "information"
+// or "question", "unknown" for another, empty for none. The icon is a visible static control
+// of the icon kind that holds one (Windows gives it the id 20, Wine another); its pixels on the
+// screen are compared with each system icon drawn on the box's colour, as the box must be in
+// view.
+std::wstring IconShown(HWND box);
 
 // The message box's text, its static control 0xFFFF; empty when it has none.
 std::wstring BoxText(HWND box);

@@ -187,7 +187,7 @@ invalid_stored_count() {
     printf '[Progress]\r\nCount=12abc\r\n' >"$scratch/program/work.ini"
     drive "start:$exe" box:30000 ok window:10000 controls close end:10000
     local scenario="work.ini holding Count=12abc"
-    expect_line "$scenario, at the start" "^box icon: '12abc' is not a valid integer value\\.$"
+    expect_line "$scenario, at the start" "^box error icon: '12abc' is not a valid integer value\\.$"
     expect_line "$scenario, the box's OK" '^ok$'
     expect_line "$scenario, after the box" '^controls button "Spustit" enabled, .* count "0"$'
     expect_line "$scenario, the close" '^end 0 after [0-9]+ ms from the close$'
