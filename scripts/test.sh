@@ -88,9 +88,12 @@ failed=()
 ! wanted fuzz || build_and_test fuzz "^Fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPYRAMONA_UI=OFF \
     -DCMAKE_CXX_COMPILER=clang++ -DPYRAMONA_FUZZ=ON -DFUZZ_SECONDS=30 || failed+=(fuzz)
 # The Windows program, cross-compiled, and its tests under Wine, in a Wine prefix of the build's
-# own that its last test ends and removes.
-! wanted windows || build_and_test windows "" -DCMAKE_TOOLCHAIN_FILE=cmake/windows-x86_64.cmake ||
-    failed+=(windows)
+# own that its last test ends and removes; with the plain build beside it, one work.ini is
+# carried between the two programs' count tools.
+linux_build=()
+wanted plain && linux_build=(-DPYRAMONA_LINUX_BUILD="$PWD/build/plain")
+! wanted windows || build_and_test windows "" -DCMAKE_TOOLCHAIN_FILE=cmake/windows-x86_64.cmake \
+    "${linux_build[@]}" || failed+=(windows)
 wanted package && echo "== package"
 # The package is built as this user; installing it into a throw-away root, playing two users and
 # running its autopkgtest in a system of its own take root (through sudo when not root).

@@ -11,10 +11,19 @@ program=$(realpath "$2")
 version=$(basename "$setup" | sed -n 's/^pyramona-\(.*\)-setup\.exe$/\1/p')
 [[ -n $version ]] || { echo "expected an installer named pyramona-<version>-setup.exe, got $setup" >&2; exit 1; }
 
-# Silent runs show no window: no display is needed, and none of the user's is used.
+# Silent runs show no window: no display is needed, and none of the user's is used. The one
+# case that runs the program has an X server of its own.
 unset DISPLAY WAYLAND_DISPLAY
 export WINEPREFIX=$HOME/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-trap 'wineserver -k 2>/dev/null || true' EXIT
+xvfb_pid=
+end() {
+    wineserver -k 2>/dev/null || true
+    [[ -z $xvfb_pid ]] || kill "$xvfb_pid" 2>/dev/null || true
+}
+trap end EXIT
+# A command that fails where nothing checks it is named, rather than ending the test unexplained.
+set -E
+trap 'echo "FAIL: line $LINENO: expected $BASH_COMMAND to succeed, it ended with status $?" >&2' ERR
 
 key='Software\Microsoft\Windows\CurrentVersion\Uninstall\Pyramona'
 
@@ -36,8 +45,10 @@ windows_variable() {
     wine cmd /c echo "%$1%" | tr -d '\r'
 }
 
+# The Unix path of a path on drive C: of the prefix, as Wine named its folders.
 unix_path() {
-    wine winepath -u "$1" 2>/dev/null | tr -d '\r'
+    local path=${1#[Cc]:}
+    printf '%s/drive_c%s' "$WINEPREFIX" "${path//\\//}"
 }
 
 # The uninstall entry under ROOT (HKCU, HKLM), as reg prints it: a line for each value.
@@ -115,6 +126,26 @@ expect_uninstalled() {
         fail "expected no $root\\$key, saw: $(wine reg query "$root\\$key" | tr -d '\r')"
 }
 
+# start_x: an X server of the test's own, on a display it picks itself, as DISPLAY.
+start_x() {
+    Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$HOME/display" 2>"$HOME/xvfb.log" &
+    xvfb_pid=$!
+    local _
+    for _ in $(seq 100); do
+        [[ -s $HOME/display ]] && break
+        sleep 0.1
+    done
+    [[ -s $HOME/display ]] || fail "expected Xvfb to give a display, saw: $(cat "$HOME/xvfb.log")"
+    export DISPLAY=:$(head -n 1 "$HOME/display")
+}
+
+stop_x() {
+    kill "$xvfb_pid"
+    wait "$xvfb_pid" 2>/dev/null || true
+    xvfb_pid=
+    unset DISPLAY
+}
+
 install() {
     wine "$setup" "$@" || fail "expected the installer, given $*, to end with status 0, saw $?"
 }
@@ -161,6 +192,37 @@ upgrade() {
     expect_installed "$per_user" HKCU "$user_programs"
 }
 timed "upgrade of the per-user install" upgrade
+
+# A running copy holds pyramona.exe: an upgrade and an uninstall (run in place, so that its
+# status is its own) stop with status 2 and change nothing.
+running_copy() {
+    local state status=0
+    # The programs the silent runs started in the prefix (its desktop among them) have ended.
+    wineserver --wait
+    start_x
+    wine "$per_user\\pyramona.exe" >/dev/null 2>&1 &
+    timeout 30 xdotool search --sync --name '^Pyramona$' >/dev/null ||
+        fail "expected the installed pyramona.exe to show its window, saw none"
+    state=$(install_state)
+    wine "$setup" /S || status=$?
+    expect_equal "the installer's status with the program running" 2 "$status"
+    expect_equal "the install after an upgrade with the program running" "$state" "$(install_state)"
+    status=0
+    wine "$per_user\\uninstall.exe" /S "_?=$per_user" || status=$?
+    expect_equal "the uninstaller's status with the program running" 2 "$status"
+    expect_equal "the install after an uninstall with the program running" "$state" \
+        "$(install_state)"
+    wineserver -k
+    stop_x
+}
+
+# The per-user install's files with their hashes, its shortcut and its entry.
+install_state() {
+    (cd "$(unix_path "$per_user")" && sha256sum -- *)
+    ls "$(unix_path "$user_programs")"
+    registry_entry HKCU
+}
+timed "upgrade and uninstall with the program running" running_copy
 
 per_user_uninstall() {
     uninstall "$per_user"

@@ -43,6 +43,7 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "Copyright 2026 ${PUBLISHER}"
 !include FileFunc.nsh
 !include LogicLib.nsh
 !include CountPlace.nsh
+!include InUse.nsh
 
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
@@ -86,6 +87,7 @@ FunctionEnd
 
 Section "${NAME}"
     SetOutPath "$INSTDIR"
+    !insertmacro DELETE_PROGRAM
     File "/oname=pyramona.exe" "${PROGRAM}"
     WriteUninstaller "$INSTDIR\uninstall.exe"
     CreateShortcut "$SMPROGRAMS\${NAME}.lnk" "$INSTDIR\pyramona.exe" "" "$INSTDIR\pyramona.exe" 0
@@ -123,8 +125,8 @@ FunctionEnd
 
 ; Only what the installer put there: work.ini, and with it the folder, stays.
 Section "Uninstall"
+    !insertmacro DELETE_PROGRAM
     Delete "$SMPROGRAMS\${NAME}.lnk"
-    Delete "$INSTDIR\pyramona.exe"
     Delete "$INSTDIR\uninstall.exe"
     RMDir "$INSTDIR"
     DeleteRegKey SHCTX "${UNINSTALL_KEY}"

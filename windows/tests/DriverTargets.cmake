@@ -31,8 +31,11 @@ foreach(case IN LISTS windows_program_cases)
     add_test(NAME WindowsProgramTest.${case}
              COMMAND ${PYRAMONA_ISOLATED} ${CMAKE_CURRENT_LIST_DIR}/program_test.sh ${case}
                      $<TARGET_FILE:pyramona> $<TARGET_FILE:pyramona-driver> ${PYRAMONA_EMULATOR})
+    # Each case copies the build's prefix, which the prefix's cleanup then leaves until the last
+    # case has started.
     set_tests_properties(WindowsProgramTest.${case} PROPERTIES
         TIMEOUT 120
-        SKIP_REGULAR_EXPRESSION "SKIPPED [A-Za-z]+: ")
+        SKIP_REGULAR_EXPRESSION "SKIPPED [A-Za-z]+: "
+        FIXTURES_REQUIRED WinePrefix)
 endforeach()
 set_tests_properties(WindowsProgramTest.TerminatedAfterACheckpoint PROPERTIES TIMEOUT 180)
