@@ -152,6 +152,21 @@ void RemoveStaleTemporaries(const std::filesystem::path& target) {
     }
 }
 
+namespace {
+
+// Gives the open file `fd` the mode `mode`. A file that has it already is left alone: a file
+// system that holds no modes of its own (FAT under FUSE) refuses every chmod, and gives each
+// new file the mode its old one had.
+bool GiveMode(int fd, mode_t mode) {
+    struct stat status {};
+    if (sys::FStat(fd, &status) == 0 && (status.st_mode & 07777) == mode) {
+        return true;
+    }
+    return sys::FChmod(fd, mode) == 0;
+}
+
+}  // namespace
+
 TReplaceResult ReplaceWhole(const std::filesystem::path& target, std::string_view bytes,
                             std::optional<TKeptPermissions> permissions) {
     std::filesystem::path temporary;
@@ -182,10 +197,9 @@ TReplaceResult ReplaceWhole(const std::filesystem::path& target, std::string_vie
     // The file stays open, and so locked, until it has its new name: a sweep in another
     // process can never take it for a stale one. Once it is flushed, its close can lose
     // nothing.
-    const bool written = WriteAll(fd.Get(), bytes, 0) &&
-                         (!permissions || sys::FChmod(fd.Get(), *permissions) == 0) &&
-                         sys::FSync(fd.Get()) == 0 &&
-                         sys::Rename(temporary.c_str(), target.c_str()) == 0;
+    const bool written =
+        WriteAll(fd.Get(), bytes, 0) && (!permissions || GiveMode(fd.Get(), *permissions)) &&
+        sys::FSync(fd.Get()) == 0 && sys::Rename(temporary.c_str(), target.c_str()) == 0;
     if (!written) {
         sys::Unlink(temporary.c_str());
         return TReplaceResult::Failed;

@@ -100,13 +100,23 @@ TEST_F(SaveFaultTest, AFailingCallLeavesTheOldFileOrTheWholeNewOne) {
         std::vector<TFault> faults;
         bool fails;
         const std::string& after;
+        // The file's mode before the save; without one, the mode a new file is given.
+        std::optional<fs::perms> mode = std::nullopt;
     } cases[] = {
         {"temporary file: no space", {{TSystemCall::Open, 2, ENOSPC}}, true, kBefore},
         {"temporary file: quota", {{TSystemCall::Open, 2, EDQUOT}}, true, kBefore},
         {"temporary file: I/O error", {{TSystemCall::Open, 2, EIO}}, true, kBefore},
         {"temporary name taken", {{TSystemCall::Open, 2, EEXIST}}, false, kAfter},
         {"writing the temporary file", {{TSystemCall::PWrite, 1, ENOSPC}}, true, kBefore},
-        {"permissions of the temporary file", {{TSystemCall::FChmod, 1, EPERM}}, true, kBefore},
+        {"permissions of the temporary file",
+         {{TSystemCall::FChmod, 1, EPERM}},
+         true,
+         kBefore,
+         fs::perms::owner_read | fs::perms::owner_write},
+        {"a file system that refuses every chmod (FAT under FUSE), the mode the one it gives",
+         {{TSystemCall::FChmod, 1, ENOSYS}},
+         false,
+         kAfter},
         {"flushing the temporary file", {{TSystemCall::FSync, 1, EIO}}, true, kBefore},
         {"closing the temporary file once it is flushed and renamed",
          {{TSystemCall::Close, 2, EIO}},
@@ -134,7 +144,11 @@ TEST_F(SaveFaultTest, AFailingCallLeavesTheOldFileOrTheWholeNewOne) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        fs::remove(FFile);
         WriteBytes(FFile, kBefore);
+        if (c.mode) {
+            fs::permissions(FFile, *c.mode);
+        }
         std::optional<std::string> message;
         {
             const TFaultyCalls faults(c.faults);

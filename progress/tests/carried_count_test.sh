@@ -9,7 +9,8 @@
 # DISK is where the folder lies: "Disk", a folder of the test's own on the build's disk; "Fat32",
 # a FAT32 image mounted through a loop device as a desktop mounts a stick (uid, gid, shortname=mixed,
 # utf8, flush, as udisks does), which needs root, mkfs.vfat (Debian's dosfstools), a loop device
-# and the kernel's vfat; the case skips, saying so, where one is missing. On the stick it also
+# and the kernel's vfat; where the kernel has no vfat, mounted by fusefat (FAT in user space,
+# through /dev/fuse) instead. The case skips, saying so, where none of them is there. On the stick it also
 # prints what a save costs there against one on the build's disk, and which system calls of the
 # Linux save fail there (with strace, where it is installed): figures for the reader, not checks.
 set -euo pipefail
@@ -114,10 +115,16 @@ mount_stick() {
     mkfs.vfat -F 32 -n PYRAMONA "$scratch/stick.img" >/dev/null
     mkdir "$scratch/stick"
     local refused
-    if ! refused=$(mount -o "loop,uid=$(id -u),gid=$(id -g),shortname=mixed,utf8,flush" \
+    if refused=$(mount -o "loop,uid=$(id -u),gid=$(id -g),shortname=mixed,utf8,flush" \
         "$scratch/stick.img" "$scratch/stick" 2>&1); then
-        skip "a loop device and the kernel's vfat file system; mount said:" \
-            "$(echo "$refused" | head -n 1)"
+        echo "NOTE: the stick is mounted by the kernel's vfat"
+    elif command -v fusefat >/dev/null && [[ -w /dev/fuse ]] &&
+        fusefat -o rw+ "$scratch/stick.img" "$scratch/stick" >"$scratch/fusefat.log" 2>&1; then
+        echo "NOTE: the kernel has no vfat ($(echo "$refused" | head -n 1));" \
+            "the stick is mounted by fusefat, FAT in user space"
+    else
+        skip "a loop device and the kernel's vfat file system, or fusefat and /dev/fuse;" \
+            "mount said: $(echo "$refused" | head -n 1)"
     fi
     mounted=$scratch/stick
 }
