@@ -8,7 +8,9 @@
 namespace pyramona {
 namespace {
 
-constexpr std::string_view kBlanks = " \t\v";
+// The blanks around names and values, as Windows' profile functions take them: C's spaces other
+// than the line breaks, and ^Z, DOS's end of file.
+constexpr std::string_view kBlanks = " \t\v\f\x1A";
 
 // One line of the text: [begin, contentEnd) is its content, [contentEnd, end) its line break.
 struct TLine {
@@ -55,11 +57,11 @@ bool SameName(std::string_view a, std::string_view b) {
 
 enum class TKind { Other, Section, Key };
 
-// What one line holds, with the spans of its name and (for a key) its value.
+// What one line holds, with the spans of its name and (for a key with "=") its value.
 struct TParsedLine {
     TKind kind = TKind::Other;
     TSpan name{};
-    TSpan value{};
+    std::optional<TSpan> value{};
 };
 
 TParsedLine Parse(std::string_view text, const TLine& line) {
@@ -68,14 +70,16 @@ TParsedLine Parse(std::string_view text, const TLine& line) {
         return {};
     }
     const std::string_view body = text.substr(content.first, content.last - content.first);
-    if (body.front() == '[') {
-        const std::size_t close = body.find(']');
-        const std::size_t nameEnd = close == std::string_view::npos ? body.size() : close;
-        return {TKind::Section, Trim(text, content.first + 1, content.first + nameEnd), {}};
+    // A section's name ends at the line's last "]"; a "[" without one starts no section, and the
+    // line is read as any other line of the section it stands in.
+    const std::size_t close = body.rfind(']');
+    if (body.front() == '[' && close != std::string_view::npos) {
+        return {TKind::Section, Trim(text, content.first + 1, content.first + close), {}};
     }
+    // A line without "=" is a key without a value.
     const std::size_t equals = body.find('=');
     if (equals == std::string_view::npos) {
-        return {};
+        return {TKind::Key, Trim(text, content.first, content.last), std::nullopt};
     }
     return {TKind::Key, Trim(text, content.first, content.first + equals),
             Trim(text, content.first + equals + 1, content.last)};
@@ -85,10 +89,12 @@ std::string_view Slice(std::string_view text, TSpan span) {
     return text.substr(span.first, span.last - span.first);
 }
 
-// The first section named `section` (its header's line index), the value of its first key
-// named `key`, and the line after which a missing key would go.
+// The first section named `section` (its header's line index), its first key named `key`
+// (the end of its name, and its value when it has an "="), and the line after which a missing
+// key would go.
 struct TPlace {
     std::optional<std::size_t> header;
+    std::optional<std::size_t> keyNameEnd;
     std::optional<TSpan> value;
     std::size_t lastKeyOrHeader = 0;
 };
@@ -109,6 +115,7 @@ TPlace Locate(std::string_view text, const std::vector<TLine>& lines, std::strin
         } else if (parsed.kind == TKind::Key && place.header) {
             place.lastKeyOrHeader = i;
             if (SameName(Slice(text, parsed.name), key)) {
+                place.keyNameEnd = parsed.name.last;
                 place.value = parsed.value;
                 break;
             }
@@ -157,6 +164,14 @@ std::string WithValue(std::string_view text, std::string_view section, std::stri
         result.append(text.substr(0, place.value->first))
             .append(value)
             .append(text.substr(place.value->last));
+        return result;
+    }
+    if (place.keyNameEnd) {
+        // A key without "=" gets one, and the value, right after its name.
+        result.append(text.substr(0, *place.keyNameEnd))
+            .append("=")
+            .append(value)
+            .append(text.substr(*place.keyNameEnd));
         return result;
     }
 

@@ -59,7 +59,9 @@ TEST(IniText, FindsValuesTheWayOldProfileFilesAreRead) {
         {"[Progress]\n;Count=5\nCount=6\n", "6"},
         {"[Progress]\n  ; Count=5\n", std::nullopt},
         {"[Progress]\n#Count=5\nCount=6\n", "6"},
-        {"[Progress]\nCount\nCount=6\n", "6"},
+        // A line without "=" is a key without a value; the first key of the name counts.
+        {"[Progress]\nCount\nCount=6\n", std::nullopt},
+        {"[Progress]\nCount  \n", std::nullopt},
         {"[Progress]\nCount=1\nCount=2\n", "1"},
         {"[Progress]\nOther=1\n[Progress]\nCount=2\n", std::nullopt},
         {"[Other]\nCount=9\n[Progress]\nCount=3\n", "3"},
@@ -71,6 +73,13 @@ TEST(IniText, FindsValuesTheWayOldProfileFilesAreRead) {
         // The vertical tab is a blank too, before "[", around names and around values.
         {"\v[\vProgress\v]\n\vCount\v=\v500\v\n", "500"},
         {"[Progress]\n\vCount=500\n", "500"},
+        // So are the form feed and ^Z.
+        {"[\x1AProgress]\n\fCount\x1A=\f500\x1A\n", "500"},
+        // A section's name ends at the line's last "]"; without one, a "[" starts no section.
+        {"[Progress] x]\nCount=5\n", std::nullopt},
+        {"[Progress]]\nCount=5\n", std::nullopt},
+        {"[Progress\nCount=5\n", std::nullopt},
+        {"[Progress]\nA=1\n[Progress=3\nCount=5\n", "5"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Count(c.text), c.expected) << "text:\n" << c.text;
@@ -94,6 +103,7 @@ TEST(IniText, SetsOnlyTheValueAndAddsWhatIsMissing) {
         {"[Other]\rA=1\r", "[Other]\rA=1\r[Progress]\rCount=42\r"},
         {"; only a comment", "; only a comment\n[Progress]\nCount=42\n"},
         {"[Progress]\n\vCount=7\v\n", "[Progress]\n\vCount=42\v\n"},
+        {"[Progress]\nCount  \nCount=7\n", "[Progress]\nCount=42  \nCount=7\n"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(WithIniValue(c.text, "Progress", "Count", "42"), c.expected) << "text:\n"

@@ -1,8 +1,7 @@
 // The INI layer held against Windows' own profile functions: for every file of a table, the text
 // TIniFile reads for "Progress"/"Count" and the count LoadCount makes of it are what
 // GetPrivateProfileStringW reads from the same file, and what StrToInt64 makes of that. Where the
-// two differ, on purpose or as a fault still to mend, the difference is a row of its own, with
-// what each side gives and why.
+// two differ on purpose, the difference is a row of its own, with what each side gives and why.
 
 #include <windows.h>
 
@@ -196,6 +195,24 @@ std::vector<TRow> AgreeingRows() {
         {"a quoted value of 2046 characters",
          "[Progress]\nCount=\"" + value2047.substr(1) + "\"\n"},
         {"a quoted value of 2048 characters, cut", "[Progress]\nCount=\"" + value2047 + "5\"\n"},
+        {"a section header without ]", "[Progress\nCount=5\n"},
+        {"a header without ] inside the section", "[Progress]\nA=1\n[Progress=3\nCount=5\n"},
+        {"a ] in the header's trailing text", "[Progress] x]\nCount=5\n"},
+        {"]] ending the header", "[Progress]]\nCount=5\n"},
+        {"the key without = before the key", "[Progress]\nCount\nCount=5\n"},
+        {"the key and blanks without = before the key", "[Progress]\nCount   \nCount=5\n"},
+        {"^Z after the value", "[Progress]\nCount=5\x1A"},
+        {"^Z before the value",
+         "[Progress]\nCount=\x1A"
+         "5\n"},
+        {"^Z before the key",
+         "[Progress]\n\x1A"
+         "Count=5\n"},
+        {"^Z in the brackets",
+         "[\x1A"
+         "Progress]\nCount=5\n"},
+        {"a form feed after the value", "[Progress]\nCount=5\f\n"},
+        {"a form feed before the value", "[Progress]\nCount=\f5\n"},
     };
 }
 
@@ -266,70 +283,6 @@ std::vector<TDifference> KeptDifferences() {
     };
 }
 
-// Differences that are faults of ours, to be mended in the INI layer: each row is then moved to
-// the rows that agree.
-std::vector<TDifference> KnownFaults() {
-    const std::string noBracket =
-        "a line \"[name\" without \"]\" starts no section for Windows: it is a line of the "
-        "section before";
-    const std::string lastBracket = "a section's name ends at the line's last \"]\" for Windows";
-    const std::string noEquals =
-        "a line without \"=\" is a key without a value for Windows, and the first key of the "
-        "name counts: the default";
-    const std::string blanks =
-        "Windows also takes form feeds and ^Z (0x1A, DOS's end of file) for blanks around names "
-        "and values";
-    const auto seed = [&](const std::string& name, const TReading& ours) {
-        return TDifference{"seed " + name, {}, name, ours, Count("2"), noBracket};
-    };
-    return {
-        {"a section header without ]", "[Progress\nCount=5\n", "", Count("5"), Count("2"),
-         noBracket},
-        {"a header without ] inside the section", "[Progress]\nA=1\n[Progress=3\nCount=5\n", "",
-         Count("2"), Count("5"), noBracket},
-        seed("090e0211690481fde093be4d44153334a7fc9767",
-             NoInteger("og\xEF\xEF\xEF\xEF\xEF\xFF\xFF\xFF\xFF\xFF\x05"
-                       "4\xFF\xFF\x0C")),
-        seed("0ca10813344a4afaf1da9ff7868584de78825e74", NoInteger("")),
-        seed("2ef0c8108d0283e2c22b37d9beff3e06982c2851", NoInteger("-12;")),
-        seed("6b399a727488685c2b2ad91883ed9a3af5b6b010", NoInteger("\xF0\xFF"
-                                                                   "coxn \"2")),
-        seed("7bf96cf2de08d1a374422f48fc8d02fde8346acc", Count("1")),
-        seed("93bcf3d6d20b29643a16d36ce767c2401a098704", NoInteger("=1023")),
-        seed("9b57b8490ecb7cd32042f34949957e72e1a968f0", NoInteger("*g")),
-        seed("a39e88e7b96a21df6271f013680050f6fb372542", NoInteger("")),
-        seed("a71a2f73dfdb8afaf5e3901b68a3251d40a2da04", Count("12")),
-        {"a ] in the header's trailing text", "[Progress] x]\nCount=5\n", "", Count("5"),
-         Count("2"), lastBracket},
-        {"]] ending the header", "[Progress]]\nCount=5\n", "", Count("5"), Count("2"), lastBracket},
-        {"the key without = before the key", "[Progress]\nCount\nCount=5\n", "", Count("5"),
-         Count("2"), noEquals},
-        {"the key and blanks without = before the key", "[Progress]\nCount   \nCount=5\n", "",
-         Count("5"), Count("2"), noEquals},
-        {"^Z after the value", "[Progress]\nCount=5\x1A", "", NoInteger("5\x1A"), Count("5"),
-         blanks},
-        {"^Z before the value",
-         "[Progress]\nCount=\x1A"
-         "5\n",
-         "",
-         NoInteger("\x1A"
-                   "5"),
-         Count("5"), blanks},
-        {"^Z before the key",
-         "[Progress]\n\x1A"
-         "Count=5\n",
-         "", Count("2"), Count("5"), blanks},
-        {"^Z in the brackets",
-         "[\x1A"
-         "Progress]\nCount=5\n",
-         "", Count("2"), Count("5"), blanks},
-        {"a form feed after the value", "[Progress]\nCount=5\f\n", "", NoInteger("5\f"), Count("5"),
-         blanks},
-        {"a form feed before the value", "[Progress]\nCount=\f5\n", "", NoInteger("\f5"),
-         Count("5"), blanks},
-    };
-}
-
 class ProfileAgreementTest : public ::testing::Test {
   protected:
     // A file of its own for each row: Wine keeps the files it read cached by name and time.
@@ -383,10 +336,8 @@ TEST_F(ProfileAgreementTest, EveryFuzzSeedReadsAsTheProfileFunctionReadsIt) {
     ASSERT_FALSE(seeds.empty()) << SeedsFolder();
     std::ranges::sort(seeds);
     std::set<std::string> differing;
-    for (const auto& rows : {KeptDifferences(), KnownFaults()}) {
-        for (const TDifference& row : rows) {
-            differing.insert(row.seed);
-        }
+    for (const TDifference& row : KeptDifferences()) {
+        differing.insert(row.seed);
     }
     for (const fs::path& seed : seeds) {
         if (differing.contains(PathText(seed.filename()))) {
@@ -399,10 +350,6 @@ TEST_F(ProfileAgreementTest, EveryFuzzSeedReadsAsTheProfileFunctionReadsIt) {
 
 TEST_F(ProfileAgreementTest, WhereOursDiffersOnPurposeEachSideReadsAsListed) {
     ExpectTheDifferences(KeptDifferences());
-}
-
-TEST_F(ProfileAgreementTest, TheKnownFaultsStillReadAsListed) {
-    ExpectTheDifferences(KnownFaults());
 }
 
 TEST_F(ProfileAgreementTest, AMissingFileReadsAsTheProfileFunctionReadsIt) {
