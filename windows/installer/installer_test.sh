@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# installer_test.sh SETUP PROGRAM: works the installer SETUP (pyramona-<version>-setup.exe) under
+# installer_test.sh SETUP PROGRAM DRIVER: works the installer SETUP (pyramona-<version>-setup.exe) under
 # Wine, silently, in a Wine prefix of this test's own under its HOME (from isolated.sh): an
-# install for the current user, an upgrade over it that keeps the count, an install for all
-# users, and the uninstall of each, which leaves only the count. Each case checks the files
+# install for the current user, the program started from there (by DRIVER, the end-to-end
+# tests' driver), an upgrade over it that keeps the count, both with the program running, an
+# install for all users with the program started from there by a user who cannot write its
+# folder, and the uninstall of each, which leaves only the count. Each case checks the files
 # (pyramona.exe as PROGRAM, the build's own), the Start menu entry and the entry in the list of
 # installed apps, and says how long it took; a failure says what was expected and what was seen.
 set -euo pipefail
 setup=$(realpath "$1")
 program=$(realpath "$2")
+driver=$(realpath "$3")
 version=$(basename "$setup" | sed -n 's/^pyramona-\(.*\)-setup\.exe$/\1/p')
 [[ -n $version ]] || { echo "expected an installer named pyramona-<version>-setup.exe, got $setup" >&2; exit 1; }
 
@@ -176,6 +179,40 @@ per_user_install() {
 }
 timed "per-user install" per_user_install
 
+# The count in the work.ini FILE, nothing when there is none.
+stored_count() {
+    [[ -f $1 ]] || return 0
+    tr -d '\r' <"$1" | sed -n '/^\[Progress\]$/,/^\[/s/^Count=//p' | head -n 1
+}
+
+# run_installed DRIVER_COMMAND...: the installed program, started, shown and closed by the driver
+# (run through the command in the array as_user, when it holds one, with a home of its own) on an
+# X server of the test's own; fails unless it closed with status 0.
+as_user=()
+run_installed() {
+    local said
+    start_x
+    cp "$driver" "$HOME/driver.exe"
+    said=$("${as_user[@]}" env HOME="$HOME/user" WINEPREFIX="$WINEPREFIX" WINEDEBUG=-all \
+        DISPLAY="$DISPLAY" wine "$HOME/driver.exe" "$@" window:30000 close end:10000 \
+        2>"$HOME/driver.log" </dev/null) || true
+    "${as_user[@]}" env WINEPREFIX="$WINEPREFIX" wineserver -w || true
+    stop_x
+    [[ $said == *$'\nend 0 after '* ]] ||
+        fail "expected the installed program to show its window and close with status 0, the" \
+            "driver said: $said $(tail -n 5 "$HOME/driver.log")"
+}
+
+# Started from its place in a per-user install, the program keeps its count beside itself, in
+# the user's own folder.
+per_user_run() {
+    wineserver --wait || true
+    run_installed "start:$per_user\\pyramona.exe"
+    expect_equal "the count the installed program saved" 2 \
+        "$(stored_count "$(unix_path "$per_user")/work.ini")"
+}
+timed "the program started from the per-user install" per_user_run
+
 # An upgrade over an earlier install replaces the program and keeps the count beside it, which
 # the program writes there in a per-user install.
 upgrade() {
@@ -233,9 +270,7 @@ per_user_uninstall() {
 timed "per-user uninstall" per_user_uninstall
 
 # Wine runs every program with an administrator's rights, so the install for all users succeeds
-# here; for the same reason (and as this test may run as root, who writes anywhere) it cannot
-# show that the folder under Program Files cannot be written by a user, who then keeps the count
-# in a copy of their own: the program's own tests cover that choice.
+# here.
 all_users_install() {
     install /AllUsers /S
     expect_installed "$all_users" HKLM "$common_programs"
@@ -243,6 +278,44 @@ all_users_install() {
         fail "expected no HKCU\\$key after an install for all users, saw one"
 }
 timed "install for all users" all_users_install
+
+# The folder under Program Files, which a user without an administrator's rights cannot write:
+# the program keeps that user's count in their own copy. Wine gives every program an
+# administrator's rights, so the folder is made one its Unix user cannot write: the folder's
+# mode taken away, or for root, who writes anywhere, the program run as nobody (its prefix lent
+# to nobody meanwhile).
+all_users_run() {
+    local folder own_folder own
+    folder=$(unix_path "$all_users")
+    mkdir -p "$HOME/user/local"
+    # The prefix's own server, if one still runs, has ended (status 1 when none ran).
+    wineserver --wait || true
+    if (($(id -u) == 0)); then
+        chmod 755 "$(dirname "$HOME")" "$HOME" "$HOME/user"
+        # Debian's Wine names its server's folder in the prefix: nobody's server gets its own.
+        rm -f "$WINEPREFIX/wineserver"
+        chown -R nobody "$WINEPREFIX" "$HOME/user"
+        chown -R root "$folder"
+        as_user=(runuser -u nobody --)
+    else
+        chmod a-w "$folder"
+    fi
+    own_folder='Z:'${HOME//\//\\}'\user\local'
+    run_installed "env:LOCALAPPDATA=$own_folder" "start:$all_users\\pyramona.exe"
+    as_user=()
+    if (($(id -u) == 0)); then
+        if [[ -s $WINEPREFIX/wineserver ]]; then
+            rm -rf "${TMPDIR:-/tmp}/$(cat "$WINEPREFIX/wineserver")" "$WINEPREFIX/wineserver"
+        fi
+        chown -R root "$WINEPREFIX" "$HOME/user"
+    else
+        chmod u+w "$folder"
+    fi
+    own="$HOME/user/local/Pyramona/folders/C/Program Files/Pyramona/work.ini"
+    expect_equal "the count in the user's own copy" 2 "$(stored_count "$own")"
+    [[ ! -e $folder/work.ini ]] || fail "expected no work.ini in $all_users, saw one"
+}
+timed "the program started from the install for all users" all_users_run
 
 # Each user's count for a folder under Program Files lies in their own copy, which the
 # uninstaller leaves.
