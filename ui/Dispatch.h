@@ -4,11 +4,11 @@
 #include <QApplication>
 #include <QString>
 #include <exception>
-#include <stdexcept>
 #include <string_view>
 #include <utility>
 
 #include "MessageBoxes.h"
+#include "RunReportingFailure.h"
 
 namespace pyramona {
 
@@ -27,13 +27,7 @@ void ShowException(const std::exception& failure);
 // goes on. Every handler of the program runs through this, as Qt may not be unwound.
 template <typename Handler>
 void Dispatch(Handler&& handler) noexcept {
-    try {
-        std::forward<Handler>(handler)();
-    } catch (const std::exception& failure) {
-        ShowException(failure);
-    } catch (...) {
-        ShowException(std::runtime_error("Unknown failure"));
-    }
+    RunReportingFailure(std::forward<Handler>(handler), ShowException);
 }
 
 // The application object: QApplication, with the error box as the last net for a failure

@@ -4,10 +4,11 @@
 // procedure.
 
 #include <exception>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
+
+#include "RunReportingFailure.h"
 
 namespace pyramona {
 
@@ -23,13 +24,7 @@ void ShowException(const std::exception& failure);
 // Every handler of the window procedure runs through this.
 template <typename Handler>
 void Dispatch(Handler&& handler) noexcept {
-    try {
-        std::forward<Handler>(handler)();
-    } catch (const std::exception& failure) {
-        ShowException(failure);
-    } catch (...) {
-        ShowException(std::runtime_error("Unknown failure"));
-    }
+    RunReportingFailure(std::forward<Handler>(handler), ShowException);
 }
 
 }  // namespace pyramona
