@@ -76,7 +76,9 @@ start_x() {
 # lock wine.sh makes it under.
 make_prefix() {
     mkdir -p "$user_folder/home" "$user_folder/local" "$scratch/bin"
-    cp "$driver" "$scratch/bin/"
+    # Copied where the case's user, nobody among them, can run them: the build's folder may be
+    # one of its owner's alone.
+    cp "$driver" "$wine_sh" "$scratch/bin/"
     if [[ ! -e $build_prefix/.made ]]; then
         "$wine_sh" "$build_prefix" "$scratch/bin/$(basename "$driver")" sleep:0 >/dev/null
     fi
@@ -101,7 +103,7 @@ windows_path() {
 drive() {
     local status=0
     "${as_user[@]}" env HOME="$user_folder/home" DISPLAY="$display" \
-        "$wine_sh" "$prefix" "$scratch/bin/$(basename "$driver")" "$@" \
+        "$scratch/bin/$(basename "$wine_sh")" "$prefix" "$scratch/bin/$(basename "$driver")" "$@" \
         >"$scratch/said" 2>"$scratch/wine.log" </dev/null || status=$?
     said=$(cat "$scratch/said")
     echo "  driver: $*"
