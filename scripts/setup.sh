@@ -13,11 +13,12 @@ packages=(
     debhelper dpkg-dev fakeroot lintian
     sway wtype grim libwayland-dev wayland-protocols python3
     qemu-user mutter dbus-daemon at-spi2-core python3-pyatspi
-    g++-mingw-w64-x86-64-posix wine wine64 strace nsis dosfstools
+    g++-mingw-w64-x86-64-posix wine wine64 strace nsis dosfstools exfatprogs exfat-fuse
 )
 # From Debian 13 on, Qt reconnects to a restarted compositor: the Wayland test restarts KWin.
 [[ $(. /etc/os-release && echo "${VERSION_ID:-}") == 12 ]] || packages+=(kwin-wayland)
-# FAT in user space, for the carried count's FAT32 case on a kernel without vfat.
+# FAT in user space, for the carried count's FAT32 case on a kernel without vfat (exfat-fuse is
+# its exFAT case's).
 apt-cache show fusefat >/dev/null 2>&1 && packages+=(fusefat)
 
 missing=()

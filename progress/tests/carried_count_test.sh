@@ -6,13 +6,14 @@
 # the first loads it back; the file must then hold exactly the bytes expected (the other lines as
 # they stood, the line endings and the mark kept), and no temporary file may be left beside it.
 #
-# DISK is where the folder lies: "Disk", a folder of the test's own on the build's disk; "Fat32",
-# a FAT32 image mounted through a loop device as a desktop mounts a stick (uid, gid, shortname=mixed,
-# utf8, flush, as udisks does), which needs root, mkfs.vfat (Debian's dosfstools), a loop device
-# and the kernel's vfat; where the kernel has no vfat, mounted by fusefat (FAT in user space,
-# through /dev/fuse) instead. The case skips, saying so, where none of them is there. On the stick it also
-# prints what a save costs there against one on the build's disk, and which system calls of the
-# Linux save fail there (with strace, where it is installed): figures for the reader, not checks.
+# DISK is where the folder lies: "Disk", a folder of the test's own on the build's disk; "Fat32"
+# or "Exfat", an image of that file system on a loop device, mounted as a desktop mounts a stick
+# (yours, in UTF-8; for FAT32 also shortname=mixed and flush, as udisks does). That needs root,
+# the file system's mkfs (Debian's dosfstools, exfatprogs), a loop device and the kernel's file
+# system, or where the kernel has none, its FUSE one (fusefat, exfat-fuse) and /dev/fuse; the
+# case skips, saying so, where one is missing. On the stick it also prints what a save costs
+# there against one on the build's disk, and which system calls of the Linux save fail there
+# (with strace, where it is installed): figures for the reader, not checks.
 set -euo pipefail
 disk=$1
 linux_tool=$2
@@ -21,10 +22,12 @@ windows_tool=("$@")
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/pyramona-carried.XXXXXX")
 mounted=""
+loop=""
 cleanup() {
     if [[ -n $mounted ]]; then
         umount "$mounted" || umount -l "$mounted"
     fi
+    [[ -z $loop ]] || losetup -d "$loop"
     rm -rf "$scratch"
 }
 trap cleanup EXIT
@@ -103,29 +106,45 @@ run_cases() {
 }
 
 skip() {
-    echo "SKIPPED: the FAT32 case needs $*"
+    echo "SKIPPED: the $disk case needs $*"
     exit 0
 }
 
-# Mounts a new FAT32 image at $scratch/stick, or skips saying what is missing.
+# Mounts a new image of DISK's file system at $scratch/stick, or skips saying what is missing.
 mount_stick() {
+    local mkfs fs options fuse package
+    if [[ $disk == Fat32 ]]; then
+        mkfs=(mkfs.vfat -F 32 -n PYRAMONA) fs=vfat fuse=fusefat package=dosfstools
+        options="uid=$(id -u),gid=$(id -g),shortname=mixed,utf8,flush"
+    else
+        mkfs=(mkfs.exfat -L PYRAMONA) fs=exfat fuse=mount.exfat-fuse package=exfatprogs
+        options="uid=$(id -u),gid=$(id -g),iocharset=utf8"
+    fi
     [[ $(id -u) == 0 ]] || skip "root, to mount a loop device"
-    command -v mkfs.vfat >/dev/null || skip "mkfs.vfat (Debian's dosfstools)"
+    command -v "${mkfs[0]}" >/dev/null || skip "${mkfs[0]} (Debian's $package)"
     truncate -s 64M "$scratch/stick.img"
-    mkfs.vfat -F 32 -n PYRAMONA "$scratch/stick.img" >/dev/null
+    "${mkfs[@]}" "$scratch/stick.img" >/dev/null
     mkdir "$scratch/stick"
     local refused
-    if refused=$(mount -o "loop,uid=$(id -u),gid=$(id -g),shortname=mixed,utf8,flush" \
-        "$scratch/stick.img" "$scratch/stick" 2>&1); then
-        echo "NOTE: the stick is mounted by the kernel's vfat"
-    elif command -v fusefat >/dev/null && [[ -w /dev/fuse ]] &&
-        fusefat -o rw+ "$scratch/stick.img" "$scratch/stick" >"$scratch/fusefat.log" 2>&1; then
-        echo "NOTE: the kernel has no vfat ($(echo "$refused" | head -n 1));" \
-            "the stick is mounted by fusefat, FAT in user space"
-    else
-        skip "a loop device and the kernel's vfat file system, or fusefat and /dev/fuse;" \
-            "mount said: $(echo "$refused" | head -n 1)"
+    if refused=$(mount -t "$fs" -o "loop,$options" "$scratch/stick.img" "$scratch/stick" 2>&1); then
+        echo "NOTE: the stick is mounted by the kernel's $fs"
+        mounted=$scratch/stick
+        return
     fi
+    refused=$(echo "$refused" | head -n 1)
+    command -v "$fuse" >/dev/null && [[ -w /dev/fuse ]] ||
+        skip "a loop device and the kernel's $fs, or $fuse and /dev/fuse; mount said: $refused"
+    if [[ $fs == vfat ]]; then
+        fusefat -o rw+ "$scratch/stick.img" "$scratch/stick" >"$scratch/fuse.log" 2>&1 ||
+            skip "a mount by fusefat, which said: $(head -n 1 "$scratch/fuse.log")"
+    else
+        # exfat-fuse mounts a block device alone.
+        loop=$(losetup -f --show "$scratch/stick.img" 2>"$scratch/fuse.log") ||
+            skip "a loop device; losetup said: $(head -n 1 "$scratch/fuse.log")"
+        mount.exfat-fuse -o "$options" "$loop" "$scratch/stick" >"$scratch/fuse.log" 2>&1 ||
+            skip "a mount by exfat-fuse, which said: $(head -n 1 "$scratch/fuse.log")"
+    fi
+    echo "NOTE: the kernel has no $fs ($refused); the stick is mounted by $fuse, in user space"
     mounted=$scratch/stick
 }
 
@@ -174,7 +193,7 @@ report_modes() {
     echo "NOTE: after the Linux save the file's mode is $(stat -c %a "$file")"
 }
 
-if [[ $disk == Fat32 ]]; then
+if [[ $disk != Disk ]]; then
     mount_stick
     run_cases "$mounted"
     report_costs
