@@ -45,14 +45,15 @@ void RemoveStaleTemporaries(const std::filesystem::path& target);
 // Writes a new file beside `target`, flushed to disk, and renames it over `target`: either the
 // whole new file is there afterwards, or the old one is untouched. The new file gets
 // `permissions`, when given. DirectoryRefuses when the folder takes no new file (no permission,
-// a read-only file system); Failed on any other failure.
+// a read-only file system), or puts none in the place of another (a FUSE FAT); Failed on any
+// other failure.
 TReplaceResult ReplaceWhole(const std::filesystem::path& target, std::string_view bytes,
                             std::optional<TKeptPermissions> permissions);
 
-// The last resort for a folder that takes no new file while the file itself is writable:
-// `after`, never shorter than `before`, is written over `before` where the file stands. A write
-// that fails part-way is undone; only when the final flush fails do the new bytes stay, and the
-// save still fails.
+// The last resort for a folder that takes no new file, or none in the place of the old one,
+// while the file itself is writable: `after`, never shorter than `before`, is written over
+// `before` where the file stands. A write that fails part-way is undone; only when the final
+// flush fails do the new bytes stay, and the save still fails.
 bool OverwriteInPlace(const std::filesystem::path& target, std::string_view before,
                       std::string_view after);
 

@@ -197,12 +197,14 @@ TReplaceResult ReplaceWhole(const std::filesystem::path& target, std::string_vie
     // The file stays open, and so locked, until it has its new name: a sweep in another
     // process can never take it for a stale one. Once it is flushed, its close can lose
     // nothing.
-    const bool written =
-        WriteAll(fd.Get(), bytes, 0) && (!permissions || GiveMode(fd.Get(), *permissions)) &&
-        sys::FSync(fd.Get()) == 0 && sys::Rename(temporary.c_str(), target.c_str()) == 0;
-    if (!written) {
+    const bool flushed = WriteAll(fd.Get(), bytes, 0) &&
+                         (!permissions || GiveMode(fd.Get(), *permissions)) &&
+                         sys::FSync(fd.Get()) == 0;
+    if (!flushed || sys::Rename(temporary.c_str(), target.c_str()) != 0) {
+        // A FUSE FAT (fusefat 0.3) takes a new file but renames none over another.
+        const bool replaceRefused = flushed && errno == EEXIST;
         sys::Unlink(temporary.c_str());
-        return TReplaceResult::Failed;
+        return replaceRefused ? TReplaceResult::DirectoryRefuses : TReplaceResult::Failed;
     }
     fd.Close();
     // Makes the rename itself durable. Some file systems refuse to sync a directory; the new

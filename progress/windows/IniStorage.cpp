@@ -181,12 +181,14 @@ TReplaceResult ReplaceWhole(const std::filesystem::path& target, std::string_vie
     if (!created.Valid()) {
         return TReplaceResult::Failed;
     }
-    if (!WriteAll(created.Get(), bytes, 0) || !FlushFileBuffers(created.Get()) ||
-        !MoveFileExW(LongPath(temporary).c_str(), LongPath(target).c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    const bool flushed = WriteAll(created.Get(), bytes, 0) && FlushFileBuffers(created.Get());
+    if (!flushed || !MoveFileExW(LongPath(temporary).c_str(), LongPath(target).c_str(),
+                                 MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        // Under Wine, a FUSE FAT (fusefat 0.3) takes a new file but moves none over another.
+        const bool replaceRefused = flushed && GetLastError() == ERROR_ALREADY_EXISTS;
         created.Close();
         DeleteFileW(LongPath(temporary).c_str());
-        return TReplaceResult::Failed;
+        return replaceRefused ? TReplaceResult::DirectoryRefuses : TReplaceResult::Failed;
     }
     return TReplaceResult::Replaced;
 }
