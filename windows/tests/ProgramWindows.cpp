@@ -1,5 +1,6 @@
 #include "ProgramWindows.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <vector>
 
@@ -86,6 +87,12 @@ std::vector<DWORD> Picture(int width, int height, Draw draw) {
     return pixels;
 }
 
+// A pixel's colour, without the byte above it, which a copy of the screen and a drawing need not
+// fill alike (under Wine 10 they do not).
+DWORD ColourOf(DWORD pixel) {
+    return pixel & 0x00FFFFFF;
+}
+
 }  // namespace
 
 HWND FindMainWindow(DWORD processId) {
@@ -157,7 +164,7 @@ std::wstring IconShown(HWND box) {
             DrawIconEx(context, 0, 0, LoadIconW(nullptr, kind.icon), width, height, 0, nullptr,
                        DI_NORMAL);
         });
-        if (drawn == shown) {
+        if (std::ranges::equal(drawn, shown, {}, ColourOf, ColourOf)) {
             return kind.name;
         }
     }
