@@ -13,13 +13,21 @@ packages=(
     debhelper dpkg-dev fakeroot lintian
     sway wtype grim libwayland-dev wayland-protocols python3
     qemu-user mutter dbus-daemon at-spi2-core python3-pyatspi
-    g++-mingw-w64-x86-64-posix wine wine64 strace nsis dosfstools exfatprogs exfat-fuse
+    g++-mingw-w64-x86-64-posix strace nsis dosfstools exfatprogs exfat-fuse
 )
 # From Debian 13 on, Qt reconnects to a restarted compositor: the Wayland test restarts KWin.
 [[ $(. /etc/os-release && echo "${VERSION_ID:-}") == 12 ]] || packages+=(kwin-wayland)
-# FAT in user space, for the carried count's FAT32 case on a kernel without vfat (exfat-fuse is
-# its exFAT case's).
-apt-cache show fusefat >/dev/null 2>&1 && packages+=(fusefat)
+# Offered by some releases alone: FAT in user space, for the carried count's FAT32 case on a
+# kernel without vfat (exfat-fuse is its exFAT case's); Wine, which Debian testing has been
+# without at times (the Windows build is tested on Debian 12 and 13, which have it).
+offered() {
+    local candidate
+    candidate=$(apt-cache policy "$1" 2>/dev/null | awk '$1 == "Candidate:" { print $2 }')
+    [[ -n $candidate && $candidate != "(none)" ]]
+}
+for package in fusefat wine wine64; do
+    offered "$package" && packages+=("$package")
+done
 
 missing=()
 for package in "${packages[@]}"; do
@@ -42,8 +50,7 @@ echo "setup: installing ${missing[*]}"
 # A release that lacks a package is named with what to do, rather than left to fail inside apt.
 unavailable=()
 for package in "${missing[@]}"; do
-    candidate=$(apt-cache policy "$package" 2>/dev/null | awk '$1 == "Candidate:" { print $2 }')
-    [[ -n $candidate && $candidate != "(none)" ]] || unavailable+=("$package")
+    offered "$package" || unavailable+=("$package")
 done
 if [[ ${#unavailable[@]} -gt 0 ]]; then
     release=$(. /etc/os-release && echo "${PRETTY_NAME:-this system}")
