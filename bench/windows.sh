@@ -22,7 +22,8 @@ testing/wine.sh "$prefix" cmd /c exit # makes the prefix, the first time
 export WINEPREFIX=$prefix WINEDEBUG=-all
 wineserver -w
 work=$(mktemp -d)
-trap 'wineserver -k; rm -rf "$work"' EXIT
+# Ends the Wine programs of the build's prefix alone.
+trap 'WINEPREFIX=$prefix wineserver -k; rm -rf "$work"' EXIT
 wineserver -p
 testing/wine.sh "$prefix" cmd /c exit # starts Wine's services, which then run on any processor
 

@@ -17,10 +17,12 @@ version=$(basename "$setup" | sed -n 's/^pyramona-\(.*\)-setup\.exe$/\1/p')
 # Silent runs show no window: no display is needed, and none of the user's is used. The one
 # case that runs the program has an X server of its own.
 unset DISPLAY WAYLAND_DISPLAY
-export WINEPREFIX=$HOME/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+prefix=$HOME/prefix
+export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 xvfb_pid=
+# Ends the Wine programs of the test's own prefix alone, and its X server.
 end() {
-    wineserver -k 2>/dev/null || true
+    WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
     [[ -z $xvfb_pid ]] || kill "$xvfb_pid" 2>/dev/null || true
 }
 trap end EXIT
@@ -130,16 +132,11 @@ expect_uninstalled() {
 }
 
 # start_x: an X server of the test's own, on a display it picks itself, as DISPLAY.
+. "$(dirname "${BASH_SOURCE[0]}")/../../testing/xvfb.sh"
 start_x() {
-    Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$HOME/display" 2>"$HOME/xvfb.log" &
-    xvfb_pid=$!
-    local _
-    for _ in $(seq 100); do
-        [[ -s $HOME/display ]] && break
-        sleep 0.1
-    done
-    [[ -s $HOME/display ]] || fail "expected Xvfb to give a display, saw: $(cat "$HOME/xvfb.log")"
-    export DISPLAY=:$(head -n 1 "$HOME/display")
+    start_xvfb "$HOME" ||
+        fail "expected Xvfb to give a display, saw: $(cat "$HOME/xvfb.log")"
+    export DISPLAY=$xvfb_display
 }
 
 stop_x() {
@@ -249,7 +246,7 @@ running_copy() {
     expect_equal "the uninstaller's status with the program running" 2 "$status"
     expect_equal "the install after an uninstall with the program running" "$state" \
         "$(install_state)"
-    wineserver -k
+    WINEPREFIX=$prefix wineserver -k
     stop_x
 }
 

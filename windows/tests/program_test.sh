@@ -56,20 +56,13 @@ skip() {
 }
 
 # The X server, on a display it picks itself.
+. "$(dirname "${BASH_SOURCE[0]}")/../../testing/xvfb.sh"
 start_x() {
-    Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$scratch/display" \
-        2>"$scratch/xvfb.log" &
-    xvfb_pid=$!
-    local _
-    for _ in $(seq 100); do
-        [[ -s $scratch/display ]] && break
-        sleep 0.1
-    done
-    [[ -s $scratch/display ]] || {
+    start_xvfb "$scratch" || {
         echo "FAILED $case_name: Xvfb gave no display: $(cat "$scratch/xvfb.log")"
         exit 1
     }
-    display=:$(head -n 1 "$scratch/display")
+    display=$xvfb_display
 }
 
 # The case's prefix: a copy of the build's, made first where it is not yet, copied under the
