@@ -13,6 +13,8 @@
 //                    times from it
 //   label            the count label's text
 //   next-label:MS    waits for the count label to change
+//   answer:MS        waits for the program to answer a press of the button: the button
+//                    disabled, or a box shown
 //   box:MS           waits for a message box of the main window's process: which icon it
 //                    shows (error, warning, information, question, unknown or no), its text
 //   ok               presses the box's OK and waits for the box to go

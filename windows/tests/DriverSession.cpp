@@ -68,6 +68,9 @@ std::wstring TDriverSession::Run(const std::wstring& command) {
     if (name == L"next-label") {
         return NextLabel(Timeout(argument));
     }
+    if (name == L"answer") {
+        return WaitForAnswer(Timeout(argument));
+    }
     if (name == L"box") {
         return WaitForBox(Timeout(argument));
     }
@@ -213,6 +216,18 @@ std::wstring TDriverSession::NextLabel(milliseconds timeout) {
     }
     return L"label " + text + L" after " + Number(MillisecondsSince(FMoment)) + L" ms from " +
            FMomentName;
+}
+
+std::wstring TDriverSession::WaitForAnswer(milliseconds timeout) {
+    // A posted click or a typed key is in the program's queue until the program takes it.
+    const HWND button = Control(ButtonId);
+    const DWORD process = GetProcessId(FMainProcess);
+    const bool answered = WaitUntil(
+        [&] { return !IsWindowEnabled(button) || FindMessageBox(process) != nullptr; }, timeout);
+    if (!answered) {
+        return L"answer none within " + Number(timeout.count()) + L" ms";
+    }
+    return L"answer after " + Number(MillisecondsSince(FMoment)) + L" ms from " + FMomentName;
 }
 
 std::wstring TDriverSession::WaitForBox(milliseconds timeout) {

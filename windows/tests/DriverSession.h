@@ -35,6 +35,7 @@ class TDriverSession {
     std::wstring Key(const std::wstring& key);
     std::wstring Label();
     std::wstring NextLabel(std::chrono::milliseconds timeout);
+    std::wstring WaitForAnswer(std::chrono::milliseconds timeout);
     std::wstring WaitForBox(std::chrono::milliseconds timeout);
     std::wstring Ok();
     std::wstring Close();

@@ -165,7 +165,7 @@ save_and_load_back() {
 
 first_run() {
     put_program "$scratch/program"
-    drive "start:$exe" window:30000 controls click controls next-label:5000 close end:10000
+    drive "start:$exe" window:30000 controls click answer:5000 controls next-label:5000 close end:10000
     local scenario="no work.ini beside the program"
     expect_line "$scenario, at the start" \
         '^controls button "Spustit" enabled, caption "Testovaný objem:", count "0"$'
@@ -290,7 +290,7 @@ keyboard() {
     for keys in "key:space" "key:enter" "key:tab key:space" "key:tab key:tab key:enter"; do
         rm -f "$scratch/program/work.ini"
         # shellcheck disable=SC2086
-        drive "start:$exe" window:30000 sleep:500 foreground $keys controls close end:10000
+        drive "start:$exe" window:30000 sleep:500 foreground $keys answer:5000 controls close end:10000
         expect_line "the keys ${keys//key:/} after the start" '^foreground main$'
         expect_line "the keys ${keys//key:/} after the start" \
             '^controls button "Spustit" disabled, '
