@@ -273,7 +273,7 @@ count=$(sed -n 's/^Count=//p' "$scratch/gnome/work.ini")
 # program first, with a margin for a machine busy with other tests.
 read -r status took < <(gnome "$(basename "$slow_fsync")") || true
 number "$status" && number "$took" && ((status == 1 && took >= 4000 && took < 12000)) ||
-    fail "with the save held up, the end came $took ms after mutter's, status $status"
+    fail "with the save held up, the end came $took ms after mutter's, status $status; standard error: $(cat "$scratch/gnome/pyramona.err")"
 grep -q '^pyramona: the display went away and closing took too long$' \
     "$scratch/gnome/pyramona.err" || fail "standard error: $(cat "$scratch/gnome/pyramona.err")"
 # GDK's own last line, which says why the display went, is written before the save is made.
