@@ -215,7 +215,10 @@ count=$(sed -n 's/^Count=//p' "$scratch/first/work.ini")
 # program itself as soon as the compositor goes. mutter takes no virtual keyboard: the search is
 # started through the accessibility tree. gnome.sh SLOW: kills mutter during the search (with
 # SLOW, the library of that name holding up every fsync of the program 10 s) and writes
-# "STATUS MILLISECONDS", how the program ended and how long after the kill.
+# "STATUS MILLISECONDS", how the program ended and how long after the kill. With SLOW the end is
+# the moment the program ends itself, which its last line marks: the kernel tears a process down
+# in its threads' own time, and the last of them, the search at idle priority, gets none while
+# other programs keep every processor busy (a loaded machine, seconds under AddressSanitizer).
 {
     declare -f within searched
     cat <<'GNOME'
@@ -240,9 +243,12 @@ else
 fi
 kill -KILL "$mutter"
 killed=$(date +%s%N)
+[[ -z $slow ]] || within 500 grep -q 'closing took too long$' pyramona.err || true
+ended=$(date +%s%N)
 status=0
 wait "$program" || status=$?
-echo "$status $((($(date +%s%N) - killed) / 1000000))" >result
+[[ -n $slow ]] || ended=$(date +%s%N)
+echo "$status $(((ended - killed) / 1000000))" >result
 GNOME
 } >"$scratch/gnome/gnome.sh"
 session_run=$scratch/session-run
