@@ -41,19 +41,27 @@ done
 # Under a window manager, as a user sees it: the window must not offer to be maximized.
 cat >"$scratch/session.sh" <<'SESSION'
 set -euo pipefail
+# Each wait allows 30 s, as a machine busy with the other tests (under AddressSanitizer) may
+# take more than 10 s to start the window manager or the program.
 openbox >/dev/null 2>&1 &
-for _ in $(seq 200); do
+manager=$!
+for _ in $(seq 600); do
     wmctrl -m >/dev/null 2>&1 && break
     sleep 0.05
 done
 "$PROGRAM" &
 program=$!
-for _ in $(seq 200); do
+for _ in $(seq 600); do
     window=$(wmctrl -l 2>/dev/null | awk '$NF == "Pyramona" { print $1; exit }' || true)
     [[ -n $window ]] && break
     sleep 0.05
 done
-[[ -n $window ]] || { echo "install test: the window did not appear" >&2; exit 1; }
+alive() { kill -0 "$1" 2>/dev/null && echo runs || echo "has ended"; }
+[[ -n $window ]] || {
+    echo "install test: the window did not appear; the program $(alive "$program")," \
+        "openbox $(alive "$manager"); the windows: $(wmctrl -l 2>&1 | tr '\n' ';')" >&2
+    exit 1
+}
 if xprop -id "$window" _NET_WM_ALLOWED_ACTIONS | grep -q MAXIMIZE; then
     echo "install test: the window manager offers to maximize the window" >&2
     exit 1
@@ -61,8 +69,10 @@ fi
 wmctrl -i -c "$window"
 wait "$program"
 SESSION
+# -noreset: a wmctrl that comes and goes before openbox has connected would otherwise reset the
+# server under openbox's feet.
 (cd "$scratch/cwd" && HOME=$scratch/home XDG_RUNTIME_DIR=$scratch/runtime QT_QPA_PLATFORM=xcb \
-    PROGRAM=$prefix/bin/pyramona xvfb-run -a -s "-screen 0 800x600x24" timeout 60 \
+    PROGRAM=$prefix/bin/pyramona xvfb-run -a -s "-noreset -screen 0 800x600x24" timeout 90 \
     bash "$scratch/session.sh")
 
 found=$(find "$scratch" -name work.ini)
