@@ -372,8 +372,9 @@ KDE
         return 0
     }
     [[ -s $scratch/kde/kwins ]] || fail "kde.sh saw no KWin of its wrapper's"
-    within 100 test -z "$(live_kwins)" ||
-        fail "a KWin outlived the KDE run: $(ps -o pid=,stat=,args= -p "$(live_kwins | paste -sd,)")"
+    # A killed KWin's memory is torn down in its own time, seconds on a busy machine: 30 s.
+    within 600 test -z "$(live_kwins)" ||
+        fail "a KWin outlived the KDE run: $(live_kwins | paste -sd, | xargs -r ps -o pid=,stat=,args= -p)"
     [[ $(cat "$scratch/kde/second" 2>/dev/null) == 0 ]] ||
         fail "under KWin the second start: $(cat "$scratch/kde/second" "$scratch/kde/second.err")"
     # Where KWin keeps the focus with the launcher (Debian 13), the window demands attention; a
