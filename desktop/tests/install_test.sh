@@ -69,8 +69,8 @@ fi
 wmctrl -i -c "$window"
 wait "$program"
 SESSION
-# -noreset: a wmctrl that comes and goes before openbox has connected would otherwise reset the
-# server under openbox's feet.
+# -noreset, as the program test's server: the server does not reset whenever its last client
+# leaves, as a wmctrl may before openbox has connected.
 (cd "$scratch/cwd" && HOME=$scratch/home XDG_RUNTIME_DIR=$scratch/runtime QT_QPA_PLATFORM=xcb \
     PROGRAM=$prefix/bin/pyramona xvfb-run -a -s "-noreset -screen 0 800x600x24" timeout 90 \
     bash "$scratch/session.sh")
