@@ -1,6 +1,6 @@
 # Cross-compiles Pyramona for 64-bit Windows with Debian's MinGW-w64 (its POSIX threads flavour,
 # which has std::thread), linked statically so that pyramona.exe needs no DLL beside it.
-# Built programs run under Wine: CMake and CTest start them through testing/wine/run.sh.
+# Built test programs run under Wine: CTest starts them through testing/wine.sh.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
