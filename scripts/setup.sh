@@ -16,10 +16,13 @@ packages=(
     g++-mingw-w64-x86-64-posix strace nsis dosfstools exfatprogs exfat-fuse
 )
 # From Debian 13 on, Qt reconnects to a restarted compositor: the Wayland test restarts KWin.
-[[ $(. /etc/os-release && echo "${VERSION_ID:-}") == 12 ]] || packages+=(kwin-wayland)
+# Wine runs the Windows build's tests on the releases Pyramona supports, Debian 12 and 13.
+release=$(. /etc/os-release && echo "${VERSION_ID:-}")
+[[ $release == 12 ]] || packages+=(kwin-wayland)
+[[ $release != 12 && $release != 13 ]] || packages+=(wine wine64)
 # Offered by some releases alone: FAT in user space, for the carried count's FAT32 case on a
 # kernel without vfat (exfat-fuse is its exFAT case's); Wine, which Debian testing has been
-# without at times (the Windows build is tested on Debian 12 and 13, which have it).
+# without at times (there the Windows build is built, and its tests left out, as test.sh says).
 offered() {
     local candidate
     candidate=$(apt-cache policy "$1" 2>/dev/null | awk '$1 == "Candidate:" { print $2 }')

@@ -56,10 +56,9 @@ for name in kwin_wayland sway; do
     decoy_names+=("$name")
 done
 
-# build_and_test NAME TESTS CMAKE-ARGS...: configures and builds build/NAME, then runs its tests
-# (only those whose names match the regular expression TESTS, when given).
-build_and_test() {
-    local name=$1 tests=$2
+# build_only NAME TESTS CMAKE-ARGS...: configures and builds build/NAME.
+build_only() {
+    local name=$1
     shift 2
     echo "== $name"
     cmake -S . -B "build/$name" -G Ninja -Wno-dev -DCMAKE_COMPILE_WARNING_AS_ERROR=ON "$@" >/dev/null
@@ -67,6 +66,13 @@ build_and_test() {
         cat "build/$name.log"
         return 1
     fi
+}
+
+# build_and_test NAME TESTS CMAKE-ARGS...: build_only, then runs the build's tests (only those
+# whose names match the regular expression TESTS, when given).
+build_and_test() {
+    local name=$1 tests=$2
+    build_only "$@" || return 1
     ctest --test-dir "build/$name" --output-on-failure -j "$(nproc)" ${tests:+-R "$tests"}
 }
 
@@ -92,8 +98,18 @@ failed=()
 # carried between the two programs' count tools.
 linux_build=()
 wanted plain && linux_build=(-DPYRAMONA_LINUX_BUILD="$PWD/build/plain")
-! wanted windows || build_and_test windows "" -DCMAKE_TOOLCHAIN_FILE=cmake/windows-x86_64.cmake \
-    "${linux_build[@]}" || failed+=(windows)
+# A release without Wine (Debian testing at times; setup installs it on 12 and 13) builds the
+# Windows program, and says that its tests are left out.
+windows=(windows "" -DCMAKE_TOOLCHAIN_FILE=cmake/windows-x86_64.cmake "${linux_build[@]}")
+if ! wanted windows; then
+    :
+elif command -v wine >/dev/null; then
+    build_and_test "${windows[@]}" -DPYRAMONA_TESTS=ON || failed+=(windows)
+else
+    echo "test: $(. /etc/os-release && echo "$PRETTY_NAME") offers no Wine: the Windows build's" \
+        "tests are left out"
+    build_only "${windows[@]}" -DPYRAMONA_TESTS=OFF || failed+=(windows)
+fi
 wanted package && echo "== package"
 # The package is built as this user; installing it into a throw-away root, playing two users and
 # running its autopkgtest in a system of its own take root (through sudo when not root).
