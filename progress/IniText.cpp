@@ -132,13 +132,15 @@ std::string_view Unquote(std::string_view value) {
     return value;
 }
 
-std::string_view LineBreakOf(std::string_view text, const std::vector<TLine>& lines) {
+// The first line's line break, or `newLineBreak` when no line has one.
+std::string_view LineBreakOf(std::string_view text, const std::vector<TLine>& lines,
+                             std::string_view newLineBreak) {
     for (const TLine& line : lines) {
         if (line.end > line.contentEnd) {
             return text.substr(line.contentEnd, line.end - line.contentEnd);
         }
     }
-    return "\n";
+    return newLineBreak;
 }
 
 std::optional<std::string> FindValue(std::string_view text, std::string_view section,
@@ -152,10 +154,10 @@ std::optional<std::string> FindValue(std::string_view text, std::string_view sec
 }
 
 std::string WithValue(std::string_view text, std::string_view section, std::string_view key,
-                      std::string_view value) {
+                      std::string_view value, std::string_view newLineBreak) {
     const std::vector<TLine> lines = SplitLines(text);
     const TPlace place = Locate(text, lines, section, key);
-    const std::string_view lineBreak = LineBreakOf(text, lines);
+    const std::string_view lineBreak = LineBreakOf(text, lines, newLineBreak);
     std::string result;
     result.reserve(text.size() + section.size() + key.size() + value.size() + 8);
 
@@ -201,9 +203,9 @@ std::optional<std::string> FindIniValue(std::string_view bytes, std::string_view
 }
 
 std::string WithIniValue(std::string_view bytes, std::string_view section, std::string_view key,
-                         std::string_view value) {
+                         std::string_view value, std::string_view newLineBreak) {
     const TIniDecoded decoded = DecodeIniText(bytes);
-    return EncodeIniText(WithValue(decoded.text, section, key, value), decoded.form);
+    return EncodeIniText(WithValue(decoded.text, section, key, value, newLineBreak), decoded.form);
 }
 
 }  // namespace pyramona

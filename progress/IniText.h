@@ -23,12 +23,20 @@ namespace pyramona {
 std::optional<std::string> FindIniValue(std::string_view bytes, std::string_view section,
                                         std::string_view key);
 
+// The line break of the lines added to a file that has none yet, a new one above all: CRLF on
+// Windows, as its own profile functions write a file, LF elsewhere.
+#ifdef _WIN32
+inline constexpr std::string_view kNewIniLineBreak = "\r\n";
+#else
+inline constexpr std::string_view kNewIniLineBreak = "\n";
+#endif
+
 // `bytes` with `key` in the first section named `section` set to `value`: an existing value is
 // replaced where it stands; a missing key goes after the last key of the section, a missing
 // section at the end (before an odd last byte of UTF-16). Every other byte or UTF-16 unit stays as
-// it was; added lines end the way the first line ends (LF when none does). `value` must hold no
-// line break.
+// it was; added lines end the way the first line ends (`newLineBreak` when none does). `value`
+// must hold no line break.
 std::string WithIniValue(std::string_view bytes, std::string_view section, std::string_view key,
-                         std::string_view value);
+                         std::string_view value, std::string_view newLineBreak = kNewIniLineBreak);
 
 }  // namespace pyramona

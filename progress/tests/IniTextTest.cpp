@@ -106,10 +106,36 @@ TEST(IniText, SetsOnlyTheValueAndAddsWhatIsMissing) {
         {"[Progress]\nCount  \nCount=7\n", "[Progress]\nCount=42  \nCount=7\n"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(WithIniValue(c.text, "Progress", "Count", "42"), c.expected) << "text:\n"
-                                                                               << c.text;
-        EXPECT_EQ(Count(WithIniValue(c.text, "Progress", "Count", "42")), "42") << "text:\n"
-                                                                                << c.text;
+        EXPECT_EQ(WithIniValue(c.text, "Progress", "Count", "42", "\n"), c.expected) << "text:\n"
+                                                                                     << c.text;
+        EXPECT_EQ(Count(WithIniValue(c.text, "Progress", "Count", "42", "\n")), "42") << "text:\n"
+                                                                                      << c.text;
+    }
+}
+
+// Lines added to a file without line breaks, a new one above all, end as `newLineBreak` says (by
+// default as the system's own profile functions write them: see ProgressFileTest); a file with a
+// line break keeps its own.
+TEST(IniText, AddedLinesEndAsTheFileOrElseAsTheCallerSays) {
+    const struct {
+        std::string text;
+        std::string newLineBreak;
+        std::string expected;
+    } cases[] = {
+        {"", "\r\n", "[Progress]\r\nCount=42\r\n"},
+        {"", "\n", "[Progress]\nCount=42\n"},
+        {"[Progress]", "\r\n", "[Progress]\r\nCount=42\r\n"},
+        {"; only a comment", "\r\n", "; only a comment\r\n[Progress]\r\nCount=42\r\n"},
+        {"[Other]\nA=1", "\r\n", "[Other]\nA=1\n[Progress]\nCount=42\n"},
+        {"[Other]\r\nA=1", "\n", "[Other]\r\nA=1\r\n[Progress]\r\nCount=42\r\n"},
+        {"\xEF\xBB\xBF", "\r\n", "\xEF\xBB\xBF[Progress]\r\nCount=42\r\n"},
+        {"\xFF\xFE", "\r\n",
+         "\xFF\xFE" + Laid(u"[Progress]\r\nCount=42\r\n", TOrder::LittleEndian)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.text) + " with " +
+                     testing::PrintToString(c.newLineBreak));
+        EXPECT_EQ(WithIniValue(c.text, "Progress", "Count", "42", c.newLineBreak), c.expected);
     }
 }
 
@@ -134,7 +160,7 @@ TEST(IniText, ReadsAndEditsMarkedFilesInTheirOwnEncodingKeepingTheirMark) {
             const std::string text = mark.mark + Laid(c.text, mark.order);
             SCOPED_TRACE(mark.name + ": "s + testing::PrintToString(text));
             EXPECT_EQ(Count(text), c.expected);
-            EXPECT_EQ(WithIniValue(text, "Progress", "Count", "42"),
+            EXPECT_EQ(WithIniValue(text, "Progress", "Count", "42", "\n"),
                       mark.mark + Laid(c.written, mark.order));
         }
     }
@@ -169,7 +195,7 @@ TEST(IniText, KeepsEveryUtf16UnitTheEditLeavesAndReadsValuesAsUtf8) {
             const std::string text = mark.mark + Laid(c.text, mark.order) + c.tail;
             SCOPED_TRACE(mark.name + ": "s + testing::PrintToString(text));
             EXPECT_EQ(Count(text), c.expected);
-            const std::string written = WithIniValue(text, "Progress", "Count", "42");
+            const std::string written = WithIniValue(text, "Progress", "Count", "42", "\n");
             EXPECT_EQ(written, mark.mark + Laid(c.written, mark.order) + c.tail);
             EXPECT_EQ(WithIniValue(written, "Progress", "Count", "42"), written);
         }
