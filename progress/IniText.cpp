@@ -70,10 +70,11 @@ TParsedLine Parse(std::string_view text, const TLine& line) {
         return {};
     }
     const std::string_view body = text.substr(content.first, content.last - content.first);
-    // A section's name ends at the line's last "]"; a "[" without one starts no section, and the
-    // line is read as any other line of the section it stands in.
-    const std::size_t close = body.rfind(']');
-    if (body.front() == '[' && close != std::string_view::npos) {
+    // A "[" starts a section, whose name ends at the line's first "]", or without one at the
+    // line's end; what follows the "]" does not count. So Windows' own profile functions read
+    // it, where Wine's end the name at the last "]" and take a "[" without one for a key.
+    if (body.front() == '[') {
+        const std::size_t close = std::min(body.find(']'), body.size());
         return {TKind::Section, Trim(text, content.first + 1, content.first + close), {}};
     }
     // A line without "=" is a key without a value.

@@ -5,11 +5,12 @@
 // UTF-16 mark as text of that encoding, which an edit keeps, mark included. Sections, keys and
 // values are given and returned in UTF-8.
 //
-// Lines end in LF, CRLF or a lone CR. A line "[name]" starts a section; a line whose first
-// non-blank character is ";" is a comment; a line "key=value" holds a key, and a line without
-// "=" holds none. Section and key names match regardless of ASCII letter case, and blanks
-// (spaces, tabs and vertical tabs) around names and values do not count. ";" or "#" after the start
-// of a line is ordinary text.
+// Lines end in LF, CRLF or a lone CR. A line whose first non-blank character is "[" starts a
+// section, named up to the line's first "]" or, without one, up to the line's end; a line whose
+// first non-blank character is ";" is a comment; a line "key=value" holds a key, and a line
+// without "=" is a key without a value. Section and key names match regardless of ASCII letter
+// case, and blanks (spaces, tabs, vertical tabs, form feeds and ^Z) around names and values do
+// not count. ";" or "#" after the start of a line is ordinary text.
 
 #include <optional>
 #include <string>

@@ -75,11 +75,20 @@ TEST(IniText, FindsValuesTheWayOldProfileFilesAreRead) {
         {"[Progress]\n\vCount=500\n", "500"},
         // So are the form feed and ^Z.
         {"[\x1AProgress]\n\fCount\x1A=\f500\x1A\n", "500"},
-        // A section's name ends at the line's last "]"; without one, a "[" starts no section.
-        {"[Progress] x]\nCount=5\n", std::nullopt},
-        {"[Progress]]\nCount=5\n", std::nullopt},
-        {"[Progress\nCount=5\n", std::nullopt},
-        {"[Progress]\nA=1\n[Progress=3\nCount=5\n", "5"},
+        // A section's name ends at the line's first "]", and what follows it does not count;
+        // without one, at the line's end.
+        {"[Progress] x]\nCount=5\n", "5"},
+        {"[Progress]]\nCount=5\n", "5"},
+        {"[Progress]whoops]\nCount=5\n", "5"},
+        {"[Progress][Other]]\nCount=5\n", "5"},
+        {"[Other]Progress]\nCount=5\n", std::nullopt},
+        {"[Progress]Count=5\n", std::nullopt},
+        {"[Progress\nCount=5\n", "5"},
+        {"[Progress   \r\nCount=5\r\n", "5"},
+        {"[ Progress\t\nCount=5\n", "5"},
+        {"[Progress=3\nCount=5\n", std::nullopt},
+        {"[Progress]\nA=1\n[Progress=3\nCount=5\n", std::nullopt},
+        {"[Other\nCount=4\n[Progress\nCount=5\n", "5"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Count(c.text), c.expected) << "text:\n" << c.text;
@@ -104,6 +113,16 @@ TEST(IniText, SetsOnlyTheValueAndAddsWhatIsMissing) {
         {"; only a comment", "; only a comment\n[Progress]\nCount=42\n"},
         {"[Progress]\n\vCount=7\v\n", "[Progress]\n\vCount=42\v\n"},
         {"[Progress]\nCount  \nCount=7\n", "[Progress]\nCount=42  \nCount=7\n"},
+        // A header without "]", or with text after its first "]", is the section's: its count
+        // changes, and no second section is added.
+        {"[Progress   \r\nCount=7\r\n", "[Progress   \r\nCount=42\r\n"},
+        {"[Progress]whoops]\nCount=7\n", "[Progress]whoops]\nCount=42\n"},
+        {"[Progress][Other]]\nCount=7\n", "[Progress][Other]]\nCount=42\n"},
+        {"[Progress\nA=1\n", "[Progress\nA=1\nCount=42\n"},
+        {"[Progress", "[Progress\nCount=42\n"},
+        {"[Progress]\nA=1\n[Progress=3\nCount=7\n",
+         "[Progress]\nA=1\nCount=42\n[Progress=3\nCount=7\n"},
+        {"[Other]Progress]\nCount=7\n", "[Other]Progress]\nCount=7\n[Progress]\nCount=42\n"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(WithIniValue(c.text, "Progress", "Count", "42", "\n"), c.expected) << "text:\n"

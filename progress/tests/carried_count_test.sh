@@ -66,6 +66,8 @@ other_side() {
 cases=(
     "a new file, Linux first|linux|none|[Progress]\nCount=102\n"
     "a new file, Windows first|windows|none|[Progress]\r\nCount=102\r\n"
+    "a header without ], Windows first|windows|[Progress   \r\nCount=7\r\n|[Progress   \r\nCount=102\r\n"
+    "text after the header's first ], Linux first|linux|[Progress]whoops]\nCount=7\n|[Progress]whoops]\nCount=102\n"
     "an LF file from Linux|linux|[Progress]\nCount=7\n|[Progress]\nCount=102\n"
     "a CRLF file with other sections and comments, Windows first|windows|; kept\r\n[Other]\r\nA=1\r\n\r\n[Progress]\r\n# note\r\nCount=7\r\nB=2\r\n[Last]\r\n; end\r\nC=3\r\n|; kept\r\n[Other]\r\nA=1\r\n\r\n[Progress]\r\n# note\r\nCount=102\r\nB=2\r\n[Last]\r\n; end\r\nC=3\r\n"
     "a CRLF file with other sections and comments, Linux first|linux|[Other]\r\nA=1\r\n; note\r\n[Progress]\r\nCount = 7 \r\n|[Other]\r\nA=1\r\n; note\r\n[Progress]\r\nCount = 102 \r\n"
