@@ -70,10 +70,11 @@ TParsedLine Parse(std::string_view text, const TLine& line) {
         return {};
     }
     const std::string_view body = text.substr(content.first, content.last - content.first);
-    // A section's name ends at the line's last "]"; a "[" without one starts no section, and the
-    // line is read as any other line of the section it stands in.
-    const std::size_t close = body.rfind(']');
-    if (body.front() == '[' && close != std::string_view::npos) {
+    // A "[" starts a section, whose name ends at the line's first "]", or without one at the
+    // line's end; what follows the "]" does not count. So Windows' own profile functions read
+    // it, where Wine's end the name at the last "]" and take a "[" without one for a key.
+    if (body.front() == '[') {
+        const std::size_t close = std::min(body.find(']'), body.size());
         return {TKind::Section, Trim(text, content.first + 1, content.first + close), {}};
     }
     // A line without "=" is a key without a value.
@@ -132,13 +133,15 @@ std::string_view Unquote(std::string_view value) {
     return value;
 }
 
-std::string_view LineBreakOf(std::string_view text, const std::vector<TLine>& lines) {
+// The first line's line break, or `newLineBreak` when no line has one.
+std::string_view LineBreakOf(std::string_view text, const std::vector<TLine>& lines,
+                             std::string_view newLineBreak) {
     for (const TLine& line : lines) {
         if (line.end > line.contentEnd) {
             return text.substr(line.contentEnd, line.end - line.contentEnd);
         }
     }
-    return "\n";
+    return newLineBreak;
 }
 
 std::optional<std::string> FindValue(std::string_view text, std::string_view section,
@@ -152,10 +155,10 @@ std::optional<std::string> FindValue(std::string_view text, std::string_view sec
 }
 
 std::string WithValue(std::string_view text, std::string_view section, std::string_view key,
-                      std::string_view value) {
+                      std::string_view value, std::string_view newLineBreak) {
     const std::vector<TLine> lines = SplitLines(text);
     const TPlace place = Locate(text, lines, section, key);
-    const std::string_view lineBreak = LineBreakOf(text, lines);
+    const std::string_view lineBreak = LineBreakOf(text, lines, newLineBreak);
     std::string result;
     result.reserve(text.size() + section.size() + key.size() + value.size() + 8);
 
@@ -201,9 +204,9 @@ std::optional<std::string> FindIniValue(std::string_view bytes, std::string_view
 }
 
 std::string WithIniValue(std::string_view bytes, std::string_view section, std::string_view key,
-                         std::string_view value) {
+                         std::string_view value, std::string_view newLineBreak) {
     const TIniDecoded decoded = DecodeIniText(bytes);
-    return EncodeIniText(WithValue(decoded.text, section, key, value), decoded.form);
+    return EncodeIniText(WithValue(decoded.text, section, key, value, newLineBreak), decoded.form);
 }
 
 }  // namespace pyramona

@@ -75,11 +75,20 @@ TEST(IniText, FindsValuesTheWayOldProfileFilesAreRead) {
         {"[Progress]\n\vCount=500\n", "500"},
         // So are the form feed and ^Z.
         {"[\x1AProgress]\n\fCount\x1A=\f500\x1A\n", "500"},
-        // A section's name ends at the line's last "]"; without one, a "[" starts no section.
-        {"[Progress] x]\nCount=5\n", std::nullopt},
-        {"[Progress]]\nCount=5\n", std::nullopt},
-        {"[Progress\nCount=5\n", std::nullopt},
-        {"[Progress]\nA=1\n[Progress=3\nCount=5\n", "5"},
+        // A section's name ends at the line's first "]", and what follows it does not count;
+        // without one, at the line's end.
+        {"[Progress] x]\nCount=5\n", "5"},
+        {"[Progress]]\nCount=5\n", "5"},
+        {"[Progress]whoops]\nCount=5\n", "5"},
+        {"[Progress][Other]]\nCount=5\n", "5"},
+        {"[Other]Progress]\nCount=5\n", std::nullopt},
+        {"[Progress]Count=5\n", std::nullopt},
+        {"[Progress\nCount=5\n", "5"},
+        {"[Progress   \r\nCount=5\r\n", "5"},
+        {"[ Progress\t\nCount=5\n", "5"},
+        {"[Progress=3\nCount=5\n", std::nullopt},
+        {"[Progress]\nA=1\n[Progress=3\nCount=5\n", std::nullopt},
+        {"[Other\nCount=4\n[Progress\nCount=5\n", "5"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Count(c.text), c.expected) << "text:\n" << c.text;
@@ -104,12 +113,48 @@ TEST(IniText, SetsOnlyTheValueAndAddsWhatIsMissing) {
         {"; only a comment", "; only a comment\n[Progress]\nCount=42\n"},
         {"[Progress]\n\vCount=7\v\n", "[Progress]\n\vCount=42\v\n"},
         {"[Progress]\nCount  \nCount=7\n", "[Progress]\nCount=42  \nCount=7\n"},
+        // A header without "]", or with text after its first "]", is the section's: its count
+        // changes, and no second section is added.
+        {"[Progress   \r\nCount=7\r\n", "[Progress   \r\nCount=42\r\n"},
+        {"[Progress]whoops]\nCount=7\n", "[Progress]whoops]\nCount=42\n"},
+        {"[Progress][Other]]\nCount=7\n", "[Progress][Other]]\nCount=42\n"},
+        {"[Progress\nA=1\n", "[Progress\nA=1\nCount=42\n"},
+        {"[Progress", "[Progress\nCount=42\n"},
+        {"[Progress]\nA=1\n[Progress=3\nCount=7\n",
+         "[Progress]\nA=1\nCount=42\n[Progress=3\nCount=7\n"},
+        {"[Other]Progress]\nCount=7\n", "[Other]Progress]\nCount=7\n[Progress]\nCount=42\n"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(WithIniValue(c.text, "Progress", "Count", "42"), c.expected) << "text:\n"
-                                                                               << c.text;
-        EXPECT_EQ(Count(WithIniValue(c.text, "Progress", "Count", "42")), "42") << "text:\n"
-                                                                                << c.text;
+        EXPECT_EQ(WithIniValue(c.text, "Progress", "Count", "42", "\n"), c.expected) << "text:\n"
+                                                                                     << c.text;
+        EXPECT_EQ(Count(WithIniValue(c.text, "Progress", "Count", "42", "\n")), "42") << "text:\n"
+                                                                                      << c.text;
+    }
+}
+
+// Lines added to a file without line breaks, a new one above all, end as `newLineBreak` says (by
+// default as the system's own profile functions write them: see ProgressFileTest); a file with a
+// line break keeps its own.
+TEST(IniText, AddedLinesEndAsTheFileOrElseAsTheCallerSays) {
+    const struct {
+        std::string text;
+        std::string newLineBreak;
+        std::string expected;
+    } cases[] = {
+        {"", "\r\n", "[Progress]\r\nCount=42\r\n"},
+        {"", "\n", "[Progress]\nCount=42\n"},
+        {"[Progress]", "\r\n", "[Progress]\r\nCount=42\r\n"},
+        {"; only a comment", "\r\n", "; only a comment\r\n[Progress]\r\nCount=42\r\n"},
+        {"[Other]\nA=1", "\r\n", "[Other]\nA=1\n[Progress]\nCount=42\n"},
+        {"[Other]\r\nA=1", "\n", "[Other]\r\nA=1\r\n[Progress]\r\nCount=42\r\n"},
+        {"\xEF\xBB\xBF", "\r\n", "\xEF\xBB\xBF[Progress]\r\nCount=42\r\n"},
+        {"\xFF\xFE", "\r\n",
+         "\xFF\xFE" + Laid(u"[Progress]\r\nCount=42\r\n", TOrder::LittleEndian)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.text) + " with " +
+                     testing::PrintToString(c.newLineBreak));
+        EXPECT_EQ(WithIniValue(c.text, "Progress", "Count", "42", c.newLineBreak), c.expected);
     }
 }
 
@@ -134,7 +179,7 @@ TEST(IniText, ReadsAndEditsMarkedFilesInTheirOwnEncodingKeepingTheirMark) {
             const std::string text = mark.mark + Laid(c.text, mark.order);
             SCOPED_TRACE(mark.name + ": "s + testing::PrintToString(text));
             EXPECT_EQ(Count(text), c.expected);
-            EXPECT_EQ(WithIniValue(text, "Progress", "Count", "42"),
+            EXPECT_EQ(WithIniValue(text, "Progress", "Count", "42", "\n"),
                       mark.mark + Laid(c.written, mark.order));
         }
     }
@@ -169,7 +214,7 @@ TEST(IniText, KeepsEveryUtf16UnitTheEditLeavesAndReadsValuesAsUtf8) {
             const std::string text = mark.mark + Laid(c.text, mark.order) + c.tail;
             SCOPED_TRACE(mark.name + ": "s + testing::PrintToString(text));
             EXPECT_EQ(Count(text), c.expected);
-            const std::string written = WithIniValue(text, "Progress", "Count", "42");
+            const std::string written = WithIniValue(text, "Progress", "Count", "42", "\n");
             EXPECT_EQ(written, mark.mark + Laid(c.written, mark.order) + c.tail);
             EXPECT_EQ(WithIniValue(written, "Progress", "Count", "42"), written);
         }

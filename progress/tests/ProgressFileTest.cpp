@@ -16,14 +16,21 @@ TEST_F(ProgressFileTest, WithoutAStoredCountTheCountIsTwo) {
     EXPECT_EQ(LoadCount(FFile), 2);
 }
 
+// A new file's lines end in CRLF on Windows, as its own profile functions write them, and in LF
+// elsewhere; later saves keep them.
 TEST_F(ProgressFileTest, ASaveCreatesTheFileAndReadsBack) {
+#ifdef _WIN32
+    const std::string lineBreak = "\r\n";
+#else
+    const std::string lineBreak = "\n";
+#endif
     SaveCount(FFile, 123);
-    EXPECT_EQ(Read(FFile), "[Progress]\nCount=123\n");
+    EXPECT_EQ(Read(FFile), "[Progress]" + lineBreak + "Count=123" + lineBreak);
     for (const std::int64_t count : {-7, 0, 500}) {
         SaveCount(FFile, count);
         EXPECT_EQ(LoadCount(FFile), count);
     }
-    EXPECT_EQ(Read(FFile), "[Progress]\nCount=500\n");
+    EXPECT_EQ(Read(FFile), "[Progress]" + lineBreak + "Count=500" + lineBreak);
 }
 
 TEST_F(ProgressFileTest, AHexadecimalCountIsSavedBackAsDecimal) {

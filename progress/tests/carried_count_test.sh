@@ -61,10 +61,13 @@ other_side() {
 }
 
 # Every line of the table: the case's name, the side that saves first, the bytes the file starts
-# with ("none": no file), the bytes it must end with, as printf's %b reads them.
+# with ("none": no file), the bytes it must end with, as printf's %b reads them. A new file ends
+# its lines as the system that makes it does: LF on Linux, CRLF on Windows.
 cases=(
     "a new file, Linux first|linux|none|[Progress]\nCount=102\n"
-    "a new file, Windows first|windows|none|[Progress]\nCount=102\n"
+    "a new file, Windows first|windows|none|[Progress]\r\nCount=102\r\n"
+    "a header without ], Windows first|windows|[Progress   \r\nCount=7\r\n|[Progress   \r\nCount=102\r\n"
+    "text after the header's first ], Linux first|linux|[Progress]whoops]\nCount=7\n|[Progress]whoops]\nCount=102\n"
     "an LF file from Linux|linux|[Progress]\nCount=7\n|[Progress]\nCount=102\n"
     "a CRLF file with other sections and comments, Windows first|windows|; kept\r\n[Other]\r\nA=1\r\n\r\n[Progress]\r\n# note\r\nCount=7\r\nB=2\r\n[Last]\r\n; end\r\nC=3\r\n|; kept\r\n[Other]\r\nA=1\r\n\r\n[Progress]\r\n# note\r\nCount=102\r\nB=2\r\n[Last]\r\n; end\r\nC=3\r\n"
     "a CRLF file with other sections and comments, Linux first|linux|[Other]\r\nA=1\r\n; note\r\n[Progress]\r\nCount = 7 \r\n|[Other]\r\nA=1\r\n; note\r\n[Progress]\r\nCount = 102 \r\n"

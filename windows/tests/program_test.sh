@@ -175,6 +175,11 @@ first_run() {
     expect_at_least "$scenario, the close" "a count in work.ini" \
         "$(stored_count "$scratch/program/work.ini")" \
         "$(said_number '^label (-?[0-9]+) after .*')"
+    # The new file's lines end in CRLF, as Windows' own profile functions write them.
+    printf '[Progress]\r\nCount=%s\r\n' "$(stored_count "$scratch/program/work.ini")" |
+        cmp -s - "$scratch/program/work.ini" ||
+        fail "$scenario: the new work.ini holds $(od -An -c "$scratch/program/work.ini" |
+            tr -s ' \n' ' ') instead of the lines [Progress] and Count= ended by CRLF"
 }
 
 invalid_stored_count() {

@@ -2,6 +2,9 @@
 // TIniFile reads for "Progress"/"Count" and the count LoadCount makes of it are what
 // GetPrivateProfileStringW reads from the same file, and what StrToInt64 makes of that. Where the
 // two differ on purpose, the difference is a row of its own, with what each side gives and why.
+// These tests run under Wine, whose profile functions read some files otherwise than Windows'
+// own: there ours reads as Windows does, and a row of its own gives both readings and the source
+// of Windows' one.
 
 #include <windows.h>
 
@@ -195,10 +198,7 @@ std::vector<TRow> AgreeingRows() {
         {"a quoted value of 2046 characters",
          "[Progress]\nCount=\"" + value2047.substr(1) + "\"\n"},
         {"a quoted value of 2048 characters, cut", "[Progress]\nCount=\"" + value2047 + "5\"\n"},
-        {"a section header without ]", "[Progress\nCount=5\n"},
-        {"a header without ] inside the section", "[Progress]\nA=1\n[Progress=3\nCount=5\n"},
-        {"a ] in the header's trailing text", "[Progress] x]\nCount=5\n"},
-        {"]] ending the header", "[Progress]]\nCount=5\n"},
+        {"a key after the header's ]", "[Progress]Count=5\n"},
         {"the key without = before the key", "[Progress]\nCount\nCount=5\n"},
         {"the key and blanks without = before the key", "[Progress]\nCount   \nCount=5\n"},
         {"^Z after the value", "[Progress]\nCount=5\x1A"},
@@ -283,6 +283,57 @@ std::vector<TDifference> KeptDifferences() {
     };
 }
 
+// Files that Wine reads otherwise than Windows: `ours` is Windows' reading, which ours gives,
+// and `profile` Wine's. Wine ends a section's name at its line's last "]", and takes a line "["
+// without one for a key of the section before. Windows ends the name at the first "]", and without
+// one at the line's end: tests of the profile functions run on Windows itself show it (the
+// IniFileFormatReverseEngineering project's SquareBracket_Tests and Abuse_Tests, with the
+// lines "[sec]whoops]", "[sec][sec2]]" and "[sectionname   " without "]"); Wine's own tests
+// of these functions have no such line.
+std::vector<TDifference> WineDifferences() {
+    const std::string firstBracket = "Windows ends a section's name at the first \"]\"";
+    const std::string noBracket =
+        "Windows ends a section's name without \"]\" at the line's end; shown with blanks "
+        "after the name, and read the same without them, as that loses no count";
+    // A seed that holds no count for Wine.
+    const auto seed = [](const std::string& name, const TReading& windows, const std::string& why) {
+        return TDifference{"seed " + name, {}, name, windows, Count("2"), why};
+    };
+    return {
+        {"a section header without ]", "[Progress\nCount=5\n", "", Count("5"), Count("2"),
+         noBracket},
+        {"a section header without ], blanks after the name", "[Progress   \r\nCount=5\r\n", "",
+         Count("5"), Count("2"), noBracket},
+        {"a header without ] inside the section", "[Progress]\nA=1\n[Progress=3\nCount=5\n", "",
+         Count("2"), Count("5"), noBracket + ": the key lies in the section \"Progress=3\""},
+        {"a ] in the header's trailing text", "[Progress] x]\nCount=5\n", "", Count("5"),
+         Count("2"), firstBracket},
+        {"]] ending the header", "[Progress]]\nCount=5\n", "", Count("5"), Count("2"),
+         firstBracket},
+        {"text and ] after the header's ]", "[Progress]whoops]\nCount=5\n", "", Count("5"),
+         Count("2"), firstBracket},
+        {"a second header after the header", "[Progress][Other]]\nCount=5\n", "", Count("5"),
+         Count("2"), firstBracket},
+        seed("header-without-bracket", Count("500"), noBracket),
+        seed("header-first-bracket", Count("7"), firstBracket),
+        seed("090e0211690481fde093be4d44153334a7fc9767",
+             NoInteger("og\xEF\xEF\xEF\xEF\xEF\xFF\xFF\xFF\xFF\xFF\x05"
+                       "4\xFF\xFF\x0C"),
+             noBracket),
+        seed("0ca10813344a4afaf1da9ff7868584de78825e74", NoInteger(""), noBracket),
+        seed("2ef0c8108d0283e2c22b37d9beff3e06982c2851", NoInteger("-12;"), noBracket),
+        seed("6b399a727488685c2b2ad91883ed9a3af5b6b010",
+             NoInteger("\xF0\xFF"
+                       "coxn \"2"),
+             noBracket),
+        seed("7bf96cf2de08d1a374422f48fc8d02fde8346acc", Count("1"), noBracket),
+        seed("93bcf3d6d20b29643a16d36ce767c2401a098704", NoInteger("=1023"), noBracket),
+        seed("9b57b8490ecb7cd32042f34949957e72e1a968f0", NoInteger("*g"), noBracket),
+        seed("a39e88e7b96a21df6271f013680050f6fb372542", NoInteger(""), noBracket),
+        seed("a71a2f73dfdb8afaf5e3901b68a3251d40a2da04", Count("12"), noBracket),
+    };
+}
+
 class ProfileAgreementTest : public ::testing::Test {
   protected:
     // A file of its own for each row: Wine keeps the files it read cached by name and time.
@@ -336,8 +387,10 @@ TEST_F(ProfileAgreementTest, EveryFuzzSeedReadsAsTheProfileFunctionReadsIt) {
     ASSERT_FALSE(seeds.empty()) << SeedsFolder();
     std::ranges::sort(seeds);
     std::set<std::string> differing;
-    for (const TDifference& row : KeptDifferences()) {
-        differing.insert(row.seed);
+    for (const auto& rows : {KeptDifferences(), WineDifferences()}) {
+        for (const TDifference& row : rows) {
+            differing.insert(row.seed);
+        }
     }
     for (const fs::path& seed : seeds) {
         if (differing.contains(PathText(seed.filename()))) {
@@ -350,6 +403,13 @@ TEST_F(ProfileAgreementTest, EveryFuzzSeedReadsAsTheProfileFunctionReadsIt) {
 
 TEST_F(ProfileAgreementTest, WhereOursDiffersOnPurposeEachSideReadsAsListed) {
     ExpectTheDifferences(KeptDifferences());
+}
+
+TEST_F(ProfileAgreementTest, WhereWineDiffersFromWindowsOursReadsAsWindows) {
+    for (const TDifference& row : WineDifferences()) {
+        EXPECT_NE(row.ours, row.profile) << row.name;
+    }
+    ExpectTheDifferences(WineDifferences());
 }
 
 TEST_F(ProfileAgreementTest, AMissingFileReadsAsTheProfileFunctionReadsIt) {
