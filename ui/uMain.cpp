@@ -11,6 +11,7 @@
 #include "Dispatch.h"
 #include "IntegerText.h"
 #include "MainWindow.h"
+#include "SessionEnd.h"
 
 namespace pyramona {
 
@@ -34,7 +35,6 @@ QFont FormFont() {
     return font;
 }
 
-constexpr int kRefreshMilliseconds = 2000;
 // How often in a row the window asks again for its size when the platform gives it another.
 constexpr int kMaxSizeRequests = 3;
 // The room right of the count, as right of the button.
@@ -72,7 +72,7 @@ TMainForm::TMainForm(std::chrono::milliseconds checkpointInterval)
     // Assistive technology reads the count as labelled by its caption.
     L_PopisObj->setBuddy(L_Objem);
 
-    Timer->setInterval(kRefreshMilliseconds);
+    Timer->setInterval(kRefreshInterval);
     Timer->setTimerType(Qt::PreciseTimer);
 
     connect(Button, &QPushButton::clicked, this, [this] { Dispatch([this] { ButtonClick(); }); });
@@ -98,12 +98,28 @@ void TMainForm::FormCreate() {
         [] { Dispatch(ShowDialog); });
     CalcThread->SetPriority(TThreadPriority::Lower);
     // The worker outlives the keeper, whose writer stops it at a session signal.
+    // A session signal reaches the writer through its descriptor; a failed checkpoint's box is
+    // queued to this window, and dropped with it.
+    TKeeperMechanisms mechanisms;
+    mechanisms.wake = [this] {
+        QMetaObject::invokeMethod(
+            this,
+            [] {
+                if (ProgressKeeper) {
+                    ProgressKeeper->ShowFailedCheckpoint();
+                }
+            },
+            Qt::QueuedConnection);
+    };
+    mechanisms.sessionSignalFd = SessionSignalFd();
+    mechanisms.sessionEnded = [] { return SessionEnded(); };
     ProgressKeeper = std::make_unique<TProgressKeeper>(
         CalcThread->FCount, FCheckpointInterval,
         [](const std::exception& failure) { ShowException(failure); },
         [worker = CalcThread.get()](std::chrono::milliseconds wait) {
             worker->TerminateAndWait(wait);
-        });
+        },
+        std::move(mechanisms));
     CalcThread->FCount = ProgressKeeper->Load();
 }
 
