@@ -2,11 +2,14 @@
 // Every signal disposition of the program: the session's end by a signal closes the program the
 // normal way, and a write to a lost display connection fails instead of ending the process.
 
+#include "Bounds.h"
+
 namespace pyramona {
 
 // The longest the program takes to end after the first session signal, whatever it is waiting
-// for (a save stuck on a dead network file system, a box).
-constexpr unsigned kSessionEndSeconds = 5;
+// for (a save stuck on a dead network file system, a box): the bound of every end, in the
+// alarm's whole seconds.
+constexpr unsigned kSessionEndSeconds = static_cast<unsigned>(kEndBound.count());
 
 // Makes the first SIGTERM, SIGINT or SIGHUP quit the application's event loops (a modal box's
 // too), so that the main window is destroyed and saves the progress as after a close. Further
