@@ -31,6 +31,16 @@ void QuitOnSessionEnd();
 // never moves. Safe from any thread once QuitOnSessionEnd has been called.
 void EndWithinTheBound();
 
+// From the user's close on, the process ends within kSessionEndSeconds, with "pyramona: closing
+// took too long" should it still run then: for a close's save held up on the disk. The first
+// end's deadline is the one, as above. Call once QuitOnSessionEnd has been called.
+void CloseWithinTheBound();
+
+// Once the close's save has returned, well or not: the disk is waited for no more, and a box
+// telling of a failed save waits for its user, who is there; a session signal or a lost display
+// after it sets a deadline of its own. Does nothing unless the first end was a close. Any thread.
+void LiftTheBoundForTheUser();
+
 // A descriptor that becomes readable at the first session signal and stays so, for a thread
 // that must act on it without the event loop (the progress writer saves the count reached at
 // once, should the window's thread be stuck); -1 before QuitOnSessionEnd, or where it could not

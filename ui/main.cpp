@@ -62,6 +62,9 @@ int main(int argc, char** argv) {
     if (instance) {
         instance->StopAnswering();
     }
+    // The user's close, unless a session signal or the display's end came first: its save is
+    // bounded too.
+    pyramona::CloseWithinTheBound();
     mainForm.reset();
     pyramona::MainForm = nullptr;
     return result;

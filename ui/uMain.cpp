@@ -164,7 +164,13 @@ void TMainForm::ScreenChanged() {
 }
 
 void TMainForm::FormDestroy() {
-    ProgressKeeper->SaveAtEnd(TEnd::WindowGone);
+    {
+        // Once the save has returned, a box telling of its failure waits for the user.
+        struct TLift {
+            ~TLift() { LiftTheBoundForTheUser(); }
+        } lift;
+        ProgressKeeper->SaveAtEnd(TEnd::WindowGone);
+    }
     CalcThread->Terminate();
 }
 
