@@ -21,6 +21,7 @@
 #include "Activation.h"
 #include "Bounds.h"
 #include "ClaimLock.h"
+#include "RuntimeFolder.h"
 #include "StateFolder.h"
 
 namespace pyramona {

@@ -26,6 +26,7 @@
 #include "IniText.h"
 #include "IntegerText.h"
 #include "ProgramRun.h"
+#include "RuntimeFolder.h"
 #include "StartupListener.h"
 #include "StateFolder.h"
 #include "TemporaryDirectory.h"
