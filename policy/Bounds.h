@@ -1,6 +1,7 @@
 #pragma once
 // The bounds both programs keep, each named once: how often the count is saved while the search
-// runs, how long any end may take, and how long the steps inside an end may wait. Each system's
+// runs, how long any end may take, and how long the steps inside an end may wait (the window's
+// refresh is the form's, Form.h). Each system's
 // mechanisms (session/SessionEnd.h's alarm on Linux, windows/EndBound.h's timer on Windows)
 // enforce them; the keeper and the claim decide by them.
 
@@ -28,9 +29,6 @@ inline constexpr std::chrono::milliseconds kSearchStopWait{250};
 // How long the save before a reconnect to a compositor is waited for: Qt ends the process at
 // once should the reconnect fail, and the window's thread must not wait on a slow disk for long.
 inline constexpr std::chrono::milliseconds kReconnectWait{200};
-
-// How often the window shows the count under test.
-inline constexpr std::chrono::milliseconds kRefreshInterval{2000};
 
 // How long a second copy waits for the running copy's answer and, when none comes (the running
 // copy is ending, and makes its last save), for its claim to come free: the two together.

@@ -9,6 +9,7 @@
 
 #include "Accessibility.h"
 #include "Dispatch.h"
+#include "Form.h"
 #include "IntegerText.h"
 #include "MainWindow.h"
 #include "SessionEnd.h"
@@ -37,10 +38,6 @@ QFont FormFont() {
 
 // How often in a row the window asks again for its size when the platform gives it another.
 constexpr int kMaxSizeRequests = 3;
-// The room right of the count, as right of the button.
-constexpr int kRightMargin = 9;
-// The least room between the caption's text and the count's.
-constexpr int kLabelGap = 4;
 
 }  // namespace
 
@@ -48,24 +45,26 @@ TMainForm::TMainForm(std::chrono::milliseconds checkpointInterval)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                            Qt::MSWindowsFixedSizeDialogHint),
-      Button(new QPushButton(QStringLiteral("Spustit"), this)),
-      L_Objem(new QLabel(QStringLiteral("0"), this)),
+      Button(new QPushButton(QString::fromUtf8(kButtonText), this)),
+      L_Objem(new QLabel(QString::fromUtf8(kCountAtStart), this)),
       Timer(new QTimer(this)),
-      L_PopisObj(new QLabel(QStringLiteral("Testovaný objem:"), this)),
+      L_PopisObj(new QLabel(QString::fromUtf8(kCaptionText), this)),
       FCheckpointInterval(checkpointInterval) {
     PresentAsWindow(this);
     setWindowTitle(kProgramTitle);
     setFont(FormFont());
-    move(232, 190);
-    setFixedSize(250, 75);
+    move(kFormPosition.x, kFormPosition.y);
+    setFixedSize(kClientWidth, kClientHeight);
 
     // Both labels size themselves to their text. A sans font wider than the one the window is
     // drawn with moves the count right, so that the caption never runs into it.
-    L_PopisObj->move(40, 16);
+    L_PopisObj->move(kCaptionPlace.x, kCaptionPlace.y);
     L_PopisObj->adjustSize();
-    L_Objem->move(std::max(136, L_PopisObj->x() + L_PopisObj->width() + kLabelGap), 16);
+    L_Objem->move(std::max(kCountPlace.x, L_PopisObj->x() + L_PopisObj->width() + kLabelGap),
+                  kCountPlace.y);
     L_Objem->adjustSize();
-    Button->setGeometry(8, 48, 233, 25);
+    Button->setGeometry(kButtonPlace.left, kButtonPlace.top, kButtonPlace.width,
+                        kButtonPlace.height);
     // Enter presses the focused button, as Space does.
     Button->setAutoDefault(true);
     Button->setFocus();
@@ -192,7 +191,7 @@ void TMainForm::TimerTimer() {
 }
 
 void ShowDialog() {
-    ShowMessage(QStringLiteral("Máme řešení !!! :-)"), QMessageBox::NoIcon);
+    ShowMessage(QString::fromUtf8(kSolutionText), QMessageBox::NoIcon);
 }
 
 }  // namespace pyramona

@@ -6,13 +6,14 @@
 #include <string>
 #include <system_error>
 
-#include "Bounds.h"
 #include "Dispatch.h"
 #include "EndBound.h"
+#include "Form.h"
 #include "IntegerText.h"
 #include "Layout.h"
 #include "MessageBoxes.h"
 #include "SingleInstance.h"
+#include "WideText.h"
 
 namespace pyramona {
 
@@ -208,10 +209,11 @@ LRESULT TMainForm::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 
 void TMainForm::CreateControls() {
     // Button is first in the tab order; Enter presses it as Space does (DLGC_DEFPUSHBUTTON).
-    Button =
-        CreateControl(FHandle, WC_BUTTONW, L"Spustit", WS_TABSTOP | BS_DEFPUSHBUTTON, kButtonId);
-    L_Objem = CreateControl(FHandle, WC_STATICW, L"0", SS_LEFTNOWORDWRAP | SS_NOPREFIX, kCountId);
-    L_PopisObj = CreateControl(FHandle, WC_STATICW, L"Testovan\u00FD objem:",
+    Button = CreateControl(FHandle, WC_BUTTONW, WideFromUtf8(kButtonText).c_str(),
+                           WS_TABSTOP | BS_DEFPUSHBUTTON, kButtonId);
+    L_Objem = CreateControl(FHandle, WC_STATICW, WideFromUtf8(kCountAtStart).c_str(),
+                            SS_LEFTNOWORDWRAP | SS_NOPREFIX, kCountId);
+    L_PopisObj = CreateControl(FHandle, WC_STATICW, WideFromUtf8(kCaptionText).c_str(),
                                SS_LEFTNOWORDWRAP | SS_NOPREFIX, kCaptionId);
     const UINT dpi = GetDpiForWindow(FHandle);
     const POINT position = FormPosition(dpi);
@@ -330,7 +332,7 @@ void TMainForm::SessionEnd() {
 }
 
 void ShowDialog() {
-    ShowMessage(L"M\u00E1me \u0159e\u0161en\u00ED !!! :-)", 0);
+    ShowMessage(WideFromUtf8(kSolutionText), 0);
 }
 
 int RunMessageLoop(HWND window) {
