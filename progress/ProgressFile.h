@@ -56,13 +56,14 @@ TProgressFile FindProgressFile(const std::filesystem::path& programFolder,
                                const std::optional<std::filesystem::path>& stateFolder,
                                TProgressPlace place);
 
-// FindProgressFile for the running executable (from /proc/self/exe), this build's place and
+// FindProgressFile for the running executable (RunningExecutable), this build's place and
 // this user's state folder. Nothing when the running executable cannot be found there.
 std::optional<TProgressFile> FindProgressFile();
 // The path of FindProgressFile(): the file that messages name.
 std::optional<std::filesystem::path> ProgressFilePath();
 
-// The stored count; 2 when the file (ENOENT, ENOTDIR), the section or the key is missing.
+// The stored count; 2 when the file (nothing at its path, or a path through a file), the section
+// or the key is missing.
 // A user's copy not made yet is read from the file it starts from.
 // Throws EConvertError "'<text>' is not a valid integer value" when the stored text is no
 // integer (see StrToInt64), and EIniFileError "Unable to read <path>" when the file exists but

@@ -13,12 +13,6 @@ namespace pyramona {
 // path. Neither made nor checked.
 std::optional<std::filesystem::path> StateFolder();
 
-#ifndef _WIN32
-// $XDG_RUNTIME_DIR/pyramona, the folder for what lasts only while the user is logged in;
-// nothing when XDG_RUNTIME_DIR holds no absolute path. Neither made nor checked.
-std::optional<std::filesystem::path> RuntimeFolder();
-#endif
-
 // `folder`, made when missing, when it is a folder of this user's own, not a link; nothing
 // otherwise. On Linux each folder made has mode 0700, as the base directories ask; on Windows
 // it inherits the user's own profile's protection.

@@ -3,15 +3,16 @@
 // between the systems (posix/, windows/). Used by ProgressWriter.cpp alone.
 
 #include <chrono>
+#include <memory>
 #include <optional>
 
 namespace pyramona {
 
 class TWriterWake {
   public:
-    // On POSIX, `watchedFd`, when not -1, is a descriptor whose becoming readable ends a wait too
-    // (a session signal's pipe); Windows has no such descriptor and takes -1 alone. Throws
-    // std::system_error when the system gives nothing to wait on.
+    // `watchedFd`, when not -1, is a descriptor whose becoming readable ends a wait too (a
+    // session signal's pipe), where the system has such descriptors; a system without them
+    // takes -1 alone. Throws std::system_error when the system gives nothing to wait on.
     explicit TWriterWake(int watchedFd);
     ~TWriterWake();
 
@@ -26,12 +27,11 @@ class TWriterWake {
     bool Wait(std::optional<std::chrono::milliseconds> timeout, bool watch);
 
   private:
+    // What the thread waits on, as each system has it.
+    struct TWaitable;
+
     const int FWatchedFd;
-#ifdef _WIN32
-    void* FEvent;
-#else
-    int FPipe[2] = {-1, -1};
-#endif
+    const std::unique_ptr<TWaitable> FWaitable;
 };
 
 }  // namespace pyramona

@@ -28,13 +28,27 @@ std::atomic_flag gSignalled;
 // that first end was the display's, the second one, for the message.
 std::atomic_flag gDeadlineSet;
 std::atomic_flag gDisplayWentFirst;
+// Set when the first end was the user's close, and once its deadline is lifted, from then on
+// until another end comes: the alarm then ends nothing, and a later end sets its own.
+std::atomic_flag gCloseWentFirst;
+std::atomic_flag gCloseLifted;
+std::atomic_flag gLaterEnd;
 
-enum class TEndCause { SessionEnd, DisplayGone };
+enum class TEndCause { SessionEnd, DisplayGone, Close };
 
 // Sets the deadline kSessionEndSeconds from now, unless an earlier end has set it already: a
 // later one never moves it.
 void SetTheDeadline(TEndCause cause) {
     if (!gDeadlineSet.test_and_set()) {
+        if (cause == TEndCause::DisplayGone) {
+            gDisplayWentFirst.test_and_set();
+        } else if (cause == TEndCause::Close) {
+            gCloseWentFirst.test_and_set();
+        }
+        ::alarm(kSessionEndSeconds);
+        return;
+    }
+    if (cause != TEndCause::Close && !gLaterEnd.test_and_set() && gCloseLifted.test()) {
         if (cause == TEndCause::DisplayGone) {
             gDisplayWentFirst.test_and_set();
         }
@@ -60,7 +74,12 @@ void Say(const char (&message)[size]) {
 }
 
 void OnEndOverdue(int) {
-    if (gDisplayWentFirst.test()) {
+    if (gCloseLifted.test() && !gLaterEnd.test()) {
+        return;
+    }
+    if (gCloseWentFirst.test() && !gLaterEnd.test()) {
+        Say("pyramona: closing took too long\n");
+    } else if (gDisplayWentFirst.test()) {
         Say("pyramona: the display went away and closing took too long\n");
     } else {
         Say("pyramona: the session ended and closing took too long\n");
@@ -114,6 +133,16 @@ void QuitOnSessionEnd() {
 
 void EndWithinTheBound() {
     SetTheDeadline(TEndCause::DisplayGone);
+}
+
+void CloseWithinTheBound() {
+    SetTheDeadline(TEndCause::Close);
+}
+
+void LiftTheBoundForTheUser() {
+    if (gCloseWentFirst.test()) {
+        gCloseLifted.test_and_set();
+    }
 }
 
 int SessionSignalFd() {

@@ -2,11 +2,14 @@
 // Every signal disposition of the program: the session's end by a signal closes the program the
 // normal way, and a write to a lost display connection fails instead of ending the process.
 
+#include "Bounds.h"
+
 namespace pyramona {
 
 // The longest the program takes to end after the first session signal, whatever it is waiting
-// for (a save stuck on a dead network file system, a box).
-constexpr unsigned kSessionEndSeconds = 5;
+// for (a save stuck on a dead network file system, a box): the bound of every end, in the
+// alarm's whole seconds.
+constexpr unsigned kSessionEndSeconds = static_cast<unsigned>(kEndBound.count());
 
 // Makes the first SIGTERM, SIGINT or SIGHUP quit the application's event loops (a modal box's
 // too), so that the main window is destroyed and saves the progress as after a close. Further
@@ -27,6 +30,16 @@ void QuitOnSessionEnd();
 // too. There is one deadline: that of the first end, session signal or this, which a later one
 // never moves. Safe from any thread once QuitOnSessionEnd has been called.
 void EndWithinTheBound();
+
+// From the user's close on, the process ends within kSessionEndSeconds, with "pyramona: closing
+// took too long" should it still run then: for a close's save held up on the disk. The first
+// end's deadline is the one, as above. Call once QuitOnSessionEnd has been called.
+void CloseWithinTheBound();
+
+// Once the close's save has returned, well or not: the disk is waited for no more, and a box
+// telling of a failed save waits for its user, who is there; a session signal or a lost display
+// after it sets a deadline of its own. Does nothing unless the first end was a close. Any thread.
+void LiftTheBoundForTheUser();
 
 // A descriptor that becomes readable at the first session signal and stays so, for a thread
 // that must act on it without the event loop (the progress writer saves the count reached at

@@ -19,7 +19,9 @@
 #include <utility>
 
 #include "Activation.h"
+#include "Bounds.h"
 #include "ClaimLock.h"
+#include "RuntimeFolder.h"
 #include "StateFolder.h"
 
 namespace pyramona {
@@ -28,9 +30,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kWaitMilliseconds = 2000;
-// How long a copy waits for a running copy's answer and, when none comes (the running copy is
-// closing, and makes its last save), for its claim to come free: the two together.
-constexpr int kClaimWaitMilliseconds = 10000;
 constexpr int kClaimRetryMilliseconds = 50;
 // The running copy's answer: it has taken the request.
 constexpr char kAnswer = '\n';
@@ -102,9 +101,9 @@ TSingleInstance::TSingleInstance(const fs::path& progressFile, std::function<QWi
     bool held = lock < 0 && errno == EWOULDBLOCK;
     if (held) {
         // The request and the wait for the claim share the one bound.
-        const QDeadlineTimer deadline(kClaimWaitMilliseconds);
+        const QDeadlineTimer deadline(kClaimWait);
         if (AskToComeToFront(socket, deadline)) {
-            FOtherRunning = true;
+            FOutcome = TClaimOutcome::OtherRunning;
             return;
         }
         // Nobody answers for the claim: its copy is closing, or hangs. Once it has ended, this
@@ -115,11 +114,8 @@ TSingleInstance::TSingleInstance(const fs::path& progressFile, std::function<QWi
             held = lock < 0 && errno == EWOULDBLOCK;
         }
         if (held) {
-            FUnanswered = true;
-            std::fprintf(stderr,
-                         "pyramona: another copy keeps %s and does not answer; start Pyramona "
-                         "again once it has ended\n",
-                         progressFile.c_str());
+            FOutcome = TClaimOutcome::Unanswered;
+            std::fprintf(stderr, "pyramona: %s\n", UnansweredText(progressFile).c_str());
             return;
         }
     }
@@ -128,6 +124,7 @@ TSingleInstance::TSingleInstance(const fs::path& progressFile, std::function<QWi
     }
     FLock = lock;
     FLockPath = lockPath;
+    FOutcome = TClaimOutcome::Claimed;
     // A socket left by a copy that was killed is in the way of a new one.
     QLocalServer::removeServer(socket);
     if (FServer.listen(socket)) {

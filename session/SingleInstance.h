@@ -15,6 +15,8 @@
 #include <filesystem>
 #include <functional>
 
+#include "SecondCopy.h"
+
 namespace pyramona {
 
 class TSingleInstance {
@@ -22,7 +24,7 @@ class TSingleInstance {
     // Claims `progressFile` for this process until it ends, or, when a running copy of this
     // user's holds it already, asks that copy to bring its window to the front. When that copy
     // does not answer (it is closing), waits for its claim and takes it: the request and the
-    // wait together take at most 10 s. Where
+    // wait together take at most kClaimWait. Where
     // nothing can be done (no private folder can be had), nothing is claimed and the program
     // runs as it would alone. A request to come to the front brings `window()` forward (see
     // ComeToFront): the entry hands in the main window, which this folder knows nothing of.
@@ -33,13 +35,13 @@ class TSingleInstance {
     TSingleInstance(const TSingleInstance&) = delete;
     TSingleInstance& operator=(const TSingleInstance&) = delete;
 
-    // True when another copy of this user's keeps the file, and has answered that it comes to
-    // the front.
-    [[nodiscard]] bool OtherRunning() const { return FOtherRunning; }
-    // True when another copy of this user's keeps the file but did not answer, and had not let
-    // it go after a wait of 10 s either (it hangs): this copy then said so on standard error.
-    // A copy that is closing lets the file go within that wait, and this one claims it.
-    [[nodiscard]] bool Unanswered() const { return FUnanswered; }
+    // OtherRunning when another copy of this user's keeps the file, and has answered that it
+    // comes to the front. Unanswered when another copy of this user's keeps the file but did
+    // not answer, and had not let it go after kClaimWait either (it waits on its user's
+    // answer to a box, or hangs): this copy then said so on standard error, and the entry says
+    // it in a box. A copy that is closing lets the file go within that wait, and this one
+    // claims it.
+    [[nodiscard]] TClaimOutcome Outcome() const { return FOutcome; }
 
     // From now on answers no copy: for a copy whose end has begun, so that a copy started
     // meanwhile waits for the claim and runs once this one has ended, rather than bring to the
@@ -58,8 +60,7 @@ class TSingleInstance {
     std::filesystem::path FLockPath;
     int FPeers = 0;
     bool FAnswering = true;
-    bool FOtherRunning = false;
-    bool FUnanswered = false;
+    TClaimOutcome FOutcome = TClaimOutcome::Unclaimed;
 };
 
 }  // namespace pyramona

@@ -10,7 +10,9 @@
 #include "Dispatch.h"
 #include "DisplayPlatform.h"
 #include "MainWindow.h"
+#include "MessageBoxes.h"
 #include "ProgressFile.h"
+#include "SecondCopy.h"
 #include "SessionEnd.h"
 #include "SingleInstance.h"
 #include "StartupNotification.h"
@@ -31,19 +33,21 @@ int main(int argc, char** argv) {
     pyramona::TApplication::setWindowIcon(icon);
 
     // A second copy of the same user's for the same progress file only brings the first one's
-    // window to the front.
+    // window to the front; one that the first does not answer says why.
     std::optional<pyramona::TSingleInstance> instance;
     if (const auto progressFile = pyramona::ProgressFilePath()) {
         instance.emplace(*progressFile, [] { return pyramona::MainWindow(); });
-        // Either way this copy shows no window, which would end its launcher's notification.
-        if (instance->OtherRunning()) {
-            // The running copy's window comes to the front instead of one of this copy's.
+        const pyramona::TClaimOutcome outcome = instance->Outcome();
+        if (!pyramona::Runs(outcome)) {
+            // This copy shows no main window, which would end its launcher's notification: the
+            // running copy's comes to the front instead, or this copy's box says why not.
             pyramona::EndStartupNotification();
-            return 0;
-        }
-        if (instance->Unanswered()) {
-            pyramona::EndStartupNotification();
-            return 1;
+            if (outcome == pyramona::TClaimOutcome::Unanswered) {
+                pyramona::ShowMessage(
+                    QString::fromStdString(pyramona::UnansweredText(*progressFile)),
+                    QMessageBox::Warning);
+            }
+            return pyramona::ExitStatus(outcome);
         }
     }
     pyramona::QuitOnSessionEnd();
@@ -58,6 +62,9 @@ int main(int argc, char** argv) {
     if (instance) {
         instance->StopAnswering();
     }
+    // The user's close, unless a session signal or the display's end came first: its save is
+    // bounded too.
+    pyramona::CloseWithinTheBound();
     mainForm.reset();
     pyramona::MainForm = nullptr;
     return result;

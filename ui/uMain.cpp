@@ -9,8 +9,10 @@
 
 #include "Accessibility.h"
 #include "Dispatch.h"
+#include "Form.h"
 #include "IntegerText.h"
 #include "MainWindow.h"
+#include "SessionEnd.h"
 
 namespace pyramona {
 
@@ -34,13 +36,8 @@ QFont FormFont() {
     return font;
 }
 
-constexpr int kRefreshMilliseconds = 2000;
 // How often in a row the window asks again for its size when the platform gives it another.
 constexpr int kMaxSizeRequests = 3;
-// The room right of the count, as right of the button.
-constexpr int kRightMargin = 9;
-// The least room between the caption's text and the count's.
-constexpr int kLabelGap = 4;
 
 }  // namespace
 
@@ -48,31 +45,33 @@ TMainForm::TMainForm(std::chrono::milliseconds checkpointInterval)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                            Qt::MSWindowsFixedSizeDialogHint),
-      Button(new QPushButton(QStringLiteral("Spustit"), this)),
-      L_Objem(new QLabel(QStringLiteral("0"), this)),
+      Button(new QPushButton(QString::fromUtf8(kButtonText), this)),
+      L_Objem(new QLabel(QString::fromUtf8(kCountAtStart), this)),
       Timer(new QTimer(this)),
-      L_PopisObj(new QLabel(QStringLiteral("Testovaný objem:"), this)),
+      L_PopisObj(new QLabel(QString::fromUtf8(kCaptionText), this)),
       FCheckpointInterval(checkpointInterval) {
     PresentAsWindow(this);
     setWindowTitle(kProgramTitle);
     setFont(FormFont());
-    move(232, 190);
-    setFixedSize(250, 75);
+    move(kFormPosition.x, kFormPosition.y);
+    setFixedSize(kClientWidth, kClientHeight);
 
     // Both labels size themselves to their text. A sans font wider than the one the window is
     // drawn with moves the count right, so that the caption never runs into it.
-    L_PopisObj->move(40, 16);
+    L_PopisObj->move(kCaptionPlace.x, kCaptionPlace.y);
     L_PopisObj->adjustSize();
-    L_Objem->move(std::max(136, L_PopisObj->x() + L_PopisObj->width() + kLabelGap), 16);
+    L_Objem->move(std::max(kCountPlace.x, L_PopisObj->x() + L_PopisObj->width() + kLabelGap),
+                  kCountPlace.y);
     L_Objem->adjustSize();
-    Button->setGeometry(8, 48, 233, 25);
+    Button->setGeometry(kButtonPlace.left, kButtonPlace.top, kButtonPlace.width,
+                        kButtonPlace.height);
     // Enter presses the focused button, as Space does.
     Button->setAutoDefault(true);
     Button->setFocus();
     // Assistive technology reads the count as labelled by its caption.
     L_PopisObj->setBuddy(L_Objem);
 
-    Timer->setInterval(kRefreshMilliseconds);
+    Timer->setInterval(kRefreshInterval);
     Timer->setTimerType(Qt::PreciseTimer);
 
     connect(Button, &QPushButton::clicked, this, [this] { Dispatch([this] { ButtonClick(); }); });
@@ -98,12 +97,28 @@ void TMainForm::FormCreate() {
         [] { Dispatch(ShowDialog); });
     CalcThread->SetPriority(TThreadPriority::Lower);
     // The worker outlives the keeper, whose writer stops it at a session signal.
+    // A session signal reaches the writer through its descriptor; a failed checkpoint's box is
+    // queued to this window, and dropped with it.
+    TKeeperMechanisms mechanisms;
+    mechanisms.wake = [this] {
+        QMetaObject::invokeMethod(
+            this,
+            [] {
+                if (ProgressKeeper) {
+                    ProgressKeeper->ShowFailedCheckpoint();
+                }
+            },
+            Qt::QueuedConnection);
+    };
+    mechanisms.sessionSignalFd = SessionSignalFd();
+    mechanisms.sessionEnded = [] { return SessionEnded(); };
     ProgressKeeper = std::make_unique<TProgressKeeper>(
         CalcThread->FCount, FCheckpointInterval,
         [](const std::exception& failure) { ShowException(failure); },
         [worker = CalcThread.get()](std::chrono::milliseconds wait) {
             worker->TerminateAndWait(wait);
-        });
+        },
+        std::move(mechanisms));
     CalcThread->FCount = ProgressKeeper->Load();
 }
 
@@ -148,7 +163,13 @@ void TMainForm::ScreenChanged() {
 }
 
 void TMainForm::FormDestroy() {
-    ProgressKeeper->SaveAtEnd(TEnd::WindowGone);
+    {
+        // Once the save has returned, a box telling of its failure waits for the user.
+        struct TLift {
+            ~TLift() { LiftTheBoundForTheUser(); }
+        } lift;
+        ProgressKeeper->SaveAtEnd(TEnd::WindowGone);
+    }
     CalcThread->Terminate();
 }
 
@@ -170,7 +191,7 @@ void TMainForm::TimerTimer() {
 }
 
 void ShowDialog() {
-    ShowMessage(QStringLiteral("Máme řešení !!! :-)"), QMessageBox::NoIcon);
+    ShowMessage(QString::fromUtf8(kSolutionText), QMessageBox::NoIcon);
 }
 
 }  // namespace pyramona

@@ -2,20 +2,17 @@
 
 #include <algorithm>
 
+#include "Form.h"
+
 namespace pyramona {
 namespace {
 
-// The layout at 96 dpi, in pixels.
-constexpr POINT kFormPosition{232, 190};
-constexpr SIZE kClient{250, 75};
-constexpr POINT kCaption{40, 16};
-constexpr POINT kCount{136, 16};
-constexpr int kLabelHeight = 13;
-constexpr RECT kButton{8, 48, 8 + 233, 48 + 25};
-// The room right of the count, as right of the button.
-constexpr int kRightMargin = 9;
-// The least room between the caption's text and the count's, should the font be wide.
-constexpr int kLabelGap = 4;
+// The form's layout at 96 dpi, in pixels, as both programs have it.
+constexpr SIZE kClient{kClientWidth, kClientHeight};
+constexpr POINT kCaption{kCaptionPlace.x, kCaptionPlace.y};
+constexpr POINT kCount{kCountPlace.x, kCountPlace.y};
+constexpr RECT kButton{kButtonPlace.left, kButtonPlace.top, kButtonPlace.left + kButtonPlace.width,
+                       kButtonPlace.top + kButtonPlace.height};
 
 RECT Place(int left, int top, SIZE size) {
     return RECT{left, top, left + size.cx, top + size.cy};

@@ -4,7 +4,10 @@
 
 #include <cstdint>
 #include <cwchar>
+#include <system_error>
 #include <vector>
+
+#include "Bounds.h"
 
 namespace pyramona {
 namespace {
@@ -18,58 +21,44 @@ struct TPublished {
 constexpr DWORD kPollMilliseconds = 50;
 
 std::wstring CurrentUserSid() {
-    HANDLE token = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
+    HANDLE opened = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &opened)) {
         return {};
     }
+    const TScopedHandle token(opened);
     DWORD size = 0;
-    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    GetTokenInformation(token.Get(), TokenUser, nullptr, 0, &size);
     std::vector<BYTE> buffer(size);
     std::wstring sid;
     wchar_t* text = nullptr;
-    if (size > 0 && GetTokenInformation(token, TokenUser, buffer.data(), size, &size) &&
+    if (size > 0 && GetTokenInformation(token.Get(), TokenUser, buffer.data(), size, &size) &&
         ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &text)) {
         sid = text;
         LocalFree(text);
     }
-    CloseHandle(token);
     return sid;
 }
 
-// The full path of the folder the running executable lies in.
-std::wstring ProgramFolder() {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length =
-            GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (length == 0) {
-            return {};
-        }
-        if (length < path.size()) {
-            path.resize(length);
-            break;
-        }
-        path.resize(path.size() * 2);
-    }
-    // The folder with its last separator: a drive's root stays C:\, not its current folder C:.
-    const std::size_t separator = path.find_last_of(L"\\/");
-    path.resize(separator == std::wstring::npos ? 0 : separator + 1);
+// The full path of `file`, as the claim names it: one file however it was reached.
+std::wstring FullPath(const std::filesystem::path& file) {
+    const std::wstring& path = file.native();
     const DWORD full = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-    std::wstring folder(full, L'\0');
-    const DWORD written = GetFullPathNameW(path.c_str(), full, folder.data(), nullptr);
-    folder.resize(written < full ? written : 0);
-    return folder.empty() ? path : folder;
+    std::wstring result(full, L'\0');
+    const DWORD written =
+        full > 0 ? GetFullPathNameW(path.c_str(), full, result.data(), nullptr) : 0;
+    result.resize(written < full ? written : 0);
+    return result.empty() ? path : result;
 }
 
 // The window the claimer published, if it is still that process's window.
 HWND PublishedWindow(const std::wstring& mappingName, DWORD& processId) {
-    const HANDLE mapping = OpenFileMappingW(FILE_MAP_READ, FALSE, mappingName.c_str());
-    if (mapping == nullptr) {
+    const TScopedHandle mapping(OpenFileMappingW(FILE_MAP_READ, FALSE, mappingName.c_str()));
+    if (!mapping) {
         return nullptr;
     }
     HWND window = nullptr;
     if (auto* published = static_cast<TPublished*>(
-            MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, sizeof(TPublished)))) {
+            MapViewOfFile(mapping.Get(), FILE_MAP_READ, 0, 0, sizeof(TPublished)))) {
         // The handle is written last: once it is there, the process id is too. The view is
         // read-only, so these are plain aligned reads, which x86-64 makes whole and in order.
         window = reinterpret_cast<HWND>(published->Window);
@@ -77,7 +66,6 @@ HWND PublishedWindow(const std::wstring& mappingName, DWORD& processId) {
         processId = static_cast<DWORD>(published->ProcessId);
         UnmapViewOfFile(published);
     }
-    CloseHandle(mapping);
     DWORD owner = 0;
     if (window == nullptr || GetWindowThreadProcessId(window, &owner) == 0 || owner != processId) {
         return nullptr;
@@ -87,13 +75,13 @@ HWND PublishedWindow(const std::wstring& mappingName, DWORD& processId) {
 
 }  // namespace
 
-std::wstring InstanceName(std::wstring_view userSid, std::wstring_view programFolder) {
-    std::wstring folder(programFolder);
-    if (!folder.empty()) {
-        CharLowerBuffW(folder.data(), static_cast<DWORD>(folder.size()));
+std::wstring InstanceName(std::wstring_view userSid, std::wstring_view progressFile) {
+    std::wstring file(progressFile);
+    if (!file.empty()) {
+        CharLowerBuffW(file.data(), static_cast<DWORD>(file.size()));
     }
     std::uint64_t hash = 0xcbf29ce484222325u;
-    for (const wchar_t unit : folder) {
+    for (const wchar_t unit : file) {
         for (const unsigned byte : {unit & 0xFFu, (unit >> 8) & 0xFFu}) {
             hash = (hash ^ byte) * 0x100000001b3u;
         }
@@ -124,30 +112,31 @@ void BringForward(HWND window) {
     FlashWindowEx(&flash);
 }
 
-TSingleInstance::TSingleInstance() : FName(InstanceName(CurrentUserSid(), ProgramFolder())) {
-    FMutex = CreateMutexW(nullptr, FALSE, FName.c_str());
-    if (FMutex == nullptr) {
+TSingleInstance::TSingleInstance(const std::filesystem::path& progressFile)
+    : FName(InstanceName(CurrentUserSid(), FullPath(progressFile))) {
+    FMutex.Reset(CreateMutexW(nullptr, FALSE, FName.c_str()));
+    if (!FMutex) {
         return;
     }
     if (Claim()) {
         return;
     }
     const std::wstring mappingName = FName + L"-Window";
-    const ULONGLONG deadline = GetTickCount64() + kWindowWaitMilliseconds;
+    const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(kClaimWait.count());
     for (;;) {
         DWORD processId = 0;
         if (const HWND window = PublishedWindow(mappingName, processId)) {
             AllowSetForegroundWindow(processId);
             PostMessageW(window, BringForwardMessage(), 0, 0);
-            FState = TState::OtherRunning;
+            FOutcome = TClaimOutcome::OtherRunning;
             return;
         }
         if (GetTickCount64() >= deadline) {
-            FState = TState::Unanswered;
+            FOutcome = TClaimOutcome::Unanswered;
             return;
         }
         Sleep(kPollMilliseconds);
-        // The claimer may have ended before it had a window.
+        // The claimer may have ended before it had a window, or after its end began.
         if (Claim()) {
             return;
         }
@@ -155,37 +144,55 @@ TSingleInstance::TSingleInstance() : FName(InstanceName(CurrentUserSid(), Progra
 }
 
 TSingleInstance::~TSingleInstance() {
-    if (FMapping != nullptr) {
-        CloseHandle(FMapping);
-    }
-    if (FMutex != nullptr) {
-        if (FState == TState::Claimed) {
-            ReleaseMutex(FMutex);
-        }
-        CloseHandle(FMutex);
+    FMapping.Reset();
+    if (FMutex && FOutcome == TClaimOutcome::Claimed) {
+        ReleaseMutex(FMutex.Get());
     }
 }
 
 bool TSingleInstance::Claim() {
-    const DWORD waited = WaitForSingleObject(FMutex, 0);
+    const DWORD waited = WaitForSingleObject(FMutex.Get(), 0);
     if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
         return false;
     }
-    FState = TState::Claimed;
-    FMapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
-                                  sizeof(TPublished), (FName + L"-Window").c_str());
+    FOutcome = TClaimOutcome::Claimed;
+    FMapping.Reset(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                      sizeof(TPublished), (FName + L"-Window").c_str()));
+    FMappingError = FMapping ? ERROR_SUCCESS : GetLastError();
     return true;
 }
 
+namespace {
+
+// Writes `window` and this process's id into the mapping, the handle last.
+bool WritePublished(HANDLE mapping, HWND window) {
+    auto* published =
+        static_cast<TPublished*>(MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, sizeof(TPublished)));
+    if (published == nullptr) {
+        return false;
+    }
+    InterlockedExchange64(&published->ProcessId, static_cast<LONG64>(GetCurrentProcessId()));
+    InterlockedExchange64(&published->Window, reinterpret_cast<LONG64>(window));
+    UnmapViewOfFile(published);
+    return true;
+}
+
+}  // namespace
+
 void TSingleInstance::Publish(HWND window) {
-    if (FMapping == nullptr) {
+    if (FOutcome != TClaimOutcome::Claimed) {
         return;
     }
-    if (auto* published = static_cast<TPublished*>(
-            MapViewOfFile(FMapping, FILE_MAP_WRITE, 0, 0, sizeof(TPublished)))) {
-        InterlockedExchange64(&published->ProcessId, static_cast<LONG64>(GetCurrentProcessId()));
-        InterlockedExchange64(&published->Window, reinterpret_cast<LONG64>(window));
-        UnmapViewOfFile(published);
+    if (!FMapping || !WritePublished(FMapping.Get(), window)) {
+        const DWORD error = FMapping ? GetLastError() : FMappingError;
+        throw std::system_error(static_cast<int>(error), std::system_category(),
+                                "Unable to show this window to a copy started later");
+    }
+}
+
+void TSingleInstance::StopAnswering() {
+    if (FMapping) {
+        WritePublished(FMapping.Get(), nullptr);
     }
 }
 

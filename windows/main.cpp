@@ -1,12 +1,18 @@
-// The program entry: one search per program folder and user, the main window with the count
+// The program entry: one search per progress file and user, the main window with the count
 // loaded before it is shown, and the window's message loop.
 
 #include <windows.h>
 
 #include <commctrl.h>
 
+#include <optional>
+
 #include "Dispatch.h"
+#include "MessageBoxes.h"
+#include "ProgressFile.h"
+#include "SecondCopy.h"
 #include "SingleInstance.h"
+#include "WideText.h"
 #include "uMain.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
@@ -16,20 +22,28 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
     controls.dwICC = ICC_STANDARD_CLASSES;
     InitCommonControlsEx(&controls);
 
-    // A second copy for the same program folder and user only brings the first one's window
-    // forward.
-    pyramona::TSingleInstance instance;
-    if (instance.OtherRunning()) {
-        return 0;
-    }
-    if (instance.Unanswered()) {
-        return 1;
+    // A second copy of the same user's for the same progress file only brings the first one's
+    // window forward; one that the first does not answer says why.
+    std::optional<pyramona::TSingleInstance> instance;
+    if (const auto progressFile = pyramona::ProgressFilePath()) {
+        instance.emplace(*progressFile);
+        const pyramona::TClaimOutcome outcome = instance->Outcome();
+        if (outcome == pyramona::TClaimOutcome::Unanswered) {
+            pyramona::ShowMessage(pyramona::WideFromUtf8(pyramona::UnansweredText(*progressFile)),
+                                  MB_ICONWARNING);
+        }
+        if (!pyramona::Runs(outcome)) {
+            return pyramona::ExitStatus(outcome);
+        }
     }
 
     int result = 1;
     pyramona::Dispatch([&] {
         pyramona::TMainForm mainForm;
-        instance.Publish(mainForm.Handle());
+        if (instance) {
+            mainForm.EndBegins = [&] { instance->StopAnswering(); };
+            pyramona::Dispatch([&] { instance->Publish(mainForm.Handle()); });
+        }
         mainForm.Show(showCommand);
         result = pyramona::RunMessageLoop(mainForm.Handle());
     });

@@ -7,10 +7,13 @@
 #include <system_error>
 
 #include "Dispatch.h"
+#include "EndBound.h"
+#include "Form.h"
 #include "IntegerText.h"
 #include "Layout.h"
 #include "MessageBoxes.h"
 #include "SingleInstance.h"
+#include "WideText.h"
 
 namespace pyramona {
 
@@ -24,7 +27,7 @@ HWND MainWindow() {
 
 namespace {
 
-constexpr UINT kRefreshMilliseconds = 2000;
+constexpr UINT kRefreshMilliseconds = static_cast<UINT>(kRefreshInterval.count());
 // The worker's wake-up for its hand-over, and the writer's for a failed checkpoint. Neither
 // carries data: each only has the window's thread come and look.
 constexpr UINT kHandOverMessage = WM_APP + 1;
@@ -206,10 +209,11 @@ LRESULT TMainForm::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 
 void TMainForm::CreateControls() {
     // Button is first in the tab order; Enter presses it as Space does (DLGC_DEFPUSHBUTTON).
-    Button =
-        CreateControl(FHandle, WC_BUTTONW, L"Spustit", WS_TABSTOP | BS_DEFPUSHBUTTON, kButtonId);
-    L_Objem = CreateControl(FHandle, WC_STATICW, L"0", SS_LEFTNOWORDWRAP | SS_NOPREFIX, kCountId);
-    L_PopisObj = CreateControl(FHandle, WC_STATICW, L"Testovan\u00FD objem:",
+    Button = CreateControl(FHandle, WC_BUTTONW, WideFromUtf8(kButtonText).c_str(),
+                           WS_TABSTOP | BS_DEFPUSHBUTTON, kButtonId);
+    L_Objem = CreateControl(FHandle, WC_STATICW, WideFromUtf8(kCountAtStart).c_str(),
+                            SS_LEFTNOWORDWRAP | SS_NOPREFIX, kCountId);
+    L_PopisObj = CreateControl(FHandle, WC_STATICW, WideFromUtf8(kCaptionText).c_str(),
                                SS_LEFTNOWORDWRAP | SS_NOPREFIX, kCaptionId);
     const UINT dpi = GetDpiForWindow(FHandle);
     const POINT position = FormPosition(dpi);
@@ -266,19 +270,32 @@ void TMainForm::FormCreate() {
         [] { Dispatch(ShowDialog); });
     CalcThread->SetPriority(TThreadPriority::Lower);
     // The worker outlives the keeper, which stops it at the session's end.
+    // The session's end comes to this window as WM_ENDSESSION: the writer watches no descriptor.
+    TKeeperMechanisms mechanisms;
+    mechanisms.wake = [window = FHandle] { PostMessageW(window, kFailedCheckpointMessage, 0, 0); };
     ProgressKeeper = std::make_unique<TProgressKeeper>(
         CalcThread->FCount, FCheckpointInterval,
         [](const std::exception& failure) { ShowException(failure); },
-        [window = FHandle] { PostMessageW(window, kFailedCheckpointMessage, 0, 0); },
         [worker = CalcThread.get()](std::chrono::milliseconds wait) {
             worker->TerminateAndWait(wait);
-        });
+        },
+        std::move(mechanisms));
     CalcThread->FCount = ProgressKeeper->Load();
 }
 
 void TMainForm::FormDestroy() {
+    // The first end, unless the session's came before it: the close ends within the bound,
+    // and a copy started from now on waits for this one to go.
+    EndWithinTheBound(TEndCause::Close);
+    if (EndBegins) {
+        EndBegins();
+    }
     if (ProgressKeeper) {
-        ProgressKeeper->SaveAtEnd();
+        // Once the save has returned, a box telling of its failure waits for the user.
+        struct TLift {
+            ~TLift() { LiftTheBoundForTheUser(); }
+        } lift;
+        ProgressKeeper->SaveAtEnd(TEnd::WindowGone);
     }
     if (CalcThread) {
         CalcThread->Terminate();
@@ -302,8 +319,12 @@ void TMainForm::TimerTimer() {
 }
 
 void TMainForm::SessionEnd() {
+    EndWithinTheBound(TEndCause::SessionEnd);
+    if (EndBegins) {
+        EndBegins();
+    }
     if (ProgressKeeper) {
-        ProgressKeeper->SaveAtSessionEnd();
+        ProgressKeeper->SaveAtEnd(TEnd::SessionEnd);
     }
     // The count is on disk. Nothing else is to be done, nor waited for: not the worker, nor a
     // box's loop, nor the runtime's exit handlers, which Windows' end would cut short anyway.
@@ -311,7 +332,7 @@ void TMainForm::SessionEnd() {
 }
 
 void ShowDialog() {
-    ShowMessage(L"M\u00E1me \u0159e\u0161en\u00ED !!! :-)", 0);
+    ShowMessage(WideFromUtf8(kSolutionText), 0);
 }
 
 int RunMessageLoop(HWND window) {

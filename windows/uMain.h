@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 #include "CalcThread.h"
@@ -41,6 +42,10 @@ class TMainForm {
     static constexpr UINT_PTR Timer = 1;
     HWND L_PopisObj = nullptr;
 
+    // Called on the window's thread as the end begins, before the end's save (the close's, or
+    // the session's end's): the entry stops answering later copies there.
+    std::function<void()> EndBegins;
+
   private:
     static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam,
                                             LPARAM lParam);
@@ -52,14 +57,16 @@ class TMainForm {
     // Creates the worker, suspended and at lower priority, and the keeper of its progress, and
     // gives the worker the stored count.
     void FormCreate();
-    // Has the keeper make the end's save (a failure goes to the error box) and requests the
-    // worker's stop, without waiting for it.
+    // Sets the end's bound, calls EndBegins, has the keeper make the end's save (a failure goes
+    // to the error box, which the bound then leaves to the user) and requests the worker's stop,
+    // without waiting for it.
     void FormDestroy();
     // Starts the search, once (the button stays disabled afterwards), and its checkpoints.
     void ButtonClick();
     // Shows the count under test, whole: a count too long for the window widens it.
     void TimerTimer();
-    // At WM_ENDSESSION: the search stopped and its count saved, no box; then the process ends.
+    // At WM_ENDSESSION: the end's bound set, EndBegins called, the search stopped and its count
+    // saved, no box; then the process ends.
     void SessionEnd();
 
     // The font and the layout at `dpi`, for the labels' texts as they are: the controls are

@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 
+#include "RuntimeFolder.h"
+
 namespace pyramona {
 namespace {
 

@@ -5,30 +5,45 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "ScopedHandle.h"
+
 namespace pyramona {
 
 // An auto-reset event: a Wake before the wait ends the next wait, and many ask for one.
-TWriterWake::TWriterWake(int watchedFd) : FWatchedFd(watchedFd) {
+struct TWriterWake::TWaitable {
+    TWaitable() : Event(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {
+        if (!Event) {
+            throw std::system_error(static_cast<int>(GetLastError()), std::system_category(),
+                                    "CreateEventW");
+        }
+    }
+
+    const TScopedHandle Event;
+};
+
+namespace {
+
+int NoDescriptor(int watchedFd) {
     if (watchedFd != -1) {
         throw std::invalid_argument("Windows has no descriptor for the writer to watch");
     }
-    FEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    if (FEvent == nullptr) {
-        throw std::system_error(static_cast<int>(GetLastError()), std::system_category(),
-                                "CreateEventW");
-    }
+    return watchedFd;
 }
 
-TWriterWake::~TWriterWake() {
-    CloseHandle(FEvent);
-}
+}  // namespace
+
+TWriterWake::TWriterWake(int watchedFd)
+    : FWatchedFd(NoDescriptor(watchedFd)), FWaitable(std::make_unique<TWaitable>()) {}
+
+TWriterWake::~TWriterWake() = default;
 
 void TWriterWake::Wake() {
-    SetEvent(FEvent);
+    SetEvent(FWaitable->Event.Get());
 }
 
 bool TWriterWake::Wait(std::optional<std::chrono::milliseconds> timeout, bool) {
-    WaitForSingleObject(FEvent, timeout ? static_cast<DWORD>(timeout->count()) : INFINITE);
+    WaitForSingleObject(FWaitable->Event.Get(),
+                        timeout ? static_cast<DWORD>(timeout->count()) : INFINITE);
     return false;
 }
 

@@ -123,5 +123,37 @@ TEST(SessionEndDeathTest, TheFirstEndSetsTheOneDeadlineAndIsNamed) {
         ::testing::ExitedWithCode(1), "the display went away and closing took too long");
 }
 
+// A close whose save is held up ends at the bound, as a session's end does; once its save has
+// returned, its box waits for the user past the bound, and a session signal then sets a
+// deadline of its own, named for itself.
+TEST(SessionEndDeathTest, ACloseEndsWithinTheBoundUntilItsSaveHasReturned) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ::alarm(60);
+            QuitOnSessionEnd();
+            CloseWithinTheBound();
+            for (;;) {
+                ::pause();
+            }
+        },
+        ::testing::ExitedWithCode(1), "pyramona: closing took too long");
+    EXPECT_EXIT(
+        {
+            ::alarm(60);
+            QuitOnSessionEnd();
+            CloseWithinTheBound();
+            LiftTheBoundForTheUser();
+            ::usleep(5'500'000);
+            NoteTheTimeOfTheFirstEnd();
+            std::raise(SIGTERM);
+            for (;;) {
+                ::pause();
+            }
+        },
+        ::testing::ExitedWithCode(1), "the session ended and closing took too long");
+    EXPECT_LT(SinceTheFirstEnd(), std::chrono::milliseconds(7250));
+}
+
 }  // namespace
 }  // namespace pyramona

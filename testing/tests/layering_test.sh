@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# layering_test.sh: the folders' floors hold. core/ and progress/ include no Qt (and no header of
-# a higher floor); session/, the program's life on the desktop, includes nothing of the window's
+# layering_test.sh: the folders' floors hold. core/, progress/ and policy/ (the rules both programs
+# follow) include no Qt (and no header of a higher floor); session/, the program's life on the desktop, includes nothing of the window's
 # folder ui/; windows/, the Windows program, includes nothing of Qt, ui/ or session/, and neither
 # of those anything of it. A header is taken as a folder's when a file of that name is in it or
 # in its posix/ or windows/ folder (what differs between the systems).
@@ -28,8 +28,9 @@ refuse() {
 alternatives() { paste -sd'|' | sed 's/\./\\./g'; }
 
 qt='#include <Q|#include <qpa/'
-upper_of_core=$( { headers progress; headers session; headers ui; headers windows; } | alternatives)
-upper_of_progress=$( { headers core; headers session; headers ui; headers windows; } | alternatives)
+upper_of_core=$( { headers progress; headers policy; headers session; headers ui; headers windows; } | alternatives)
+upper_of_progress=$( { headers core; headers policy; headers session; headers ui; headers windows; } | alternatives)
+upper_of_policy=$( { headers session; headers ui; headers windows; } | alternatives)
 window=$(headers ui | alternatives)
 # The two programs name some headers alike (uMain.h, ProgressKeeper.h), each in a build of its
 # own that never sees the other's folder; the names only one of them has must not cross.
@@ -40,6 +41,8 @@ refuse core "Qt" "$qt"
 refuse progress "Qt" "$qt"
 refuse core "a higher floor's header" "#include \"($upper_of_core)\""
 refuse progress "another floor's header" "#include \"($upper_of_progress)\""
+refuse policy "Qt" "$qt"
+refuse policy "a higher floor's header" "#include \"($upper_of_policy)\""
 refuse session "the window's headers" "#include \"($window)\""
 refuse windows "Qt" "$qt"
 refuse windows "the Linux desktop's headers" "#include \"($linux_desktop)\""

@@ -26,6 +26,7 @@
 #include "IniText.h"
 #include "IntegerText.h"
 #include "ProgramRun.h"
+#include "RuntimeFolder.h"
 #include "StartupListener.h"
 #include "StateFolder.h"
 #include "TemporaryDirectory.h"
@@ -518,17 +519,31 @@ TEST_F(ProgramTest, ACopyWhoseRunningOneNeverAnswersSaysSo) {
     TProgramRun second(TProgramRun::TSameFolderAs{first});
     ::unsetenv("DESKTOP_STARTUP_ID");
     const auto asked = hung->WaitForRequest(20s);
-    const std::optional<int> status = second.WaitForExit(40s);
-    const auto ended = std::chrono::steady_clock::now();
+    // It says why in a box, for a user who started it from a menu, and ends once that is read.
+    std::optional<TWindowInfo> box;
+    std::optional<std::chrono::steady_clock::time_point> shown;
+    test_support::WaitUntil(
+        [&] {
+            const std::vector<TWindowInfo> windows = FX.Windows(second.Pid(), "Pyramona");
+            if (!windows.empty()) {
+                box = windows.front();
+                shown = std::chrono::steady_clock::now();
+            }
+            return box.has_value();
+        },
+        40s);
     hung.reset();
     first.Signal(SIGCONT);
     ASSERT_TRUE(asked) << "the second copy asked nothing of the running one";
-    ASSERT_TRUE(status) << "the second copy still waits";
+    ASSERT_TRUE(box) << "the second copy showed no box; it said: " << second.ErrorOutput();
     // The request goes unanswered for its 2 s, and the wait for the claim then has only what
     // is left of the same 10 s: a deadline started afresh for the claim would end 12 s after
     // the request. Timed from the request, so that a slow start counts for nothing; the bound
     // lies halfway between the two.
-    EXPECT_LT(ended - *asked, 11s) << "the request and the claim share one 10 s deadline";
+    EXPECT_LT(*shown - *asked, 11s) << "the request and the claim share one 10 s deadline";
+    FX.RequestClose(box->id);
+    const std::optional<int> status = second.WaitForExit(20s);
+    ASSERT_TRUE(status) << "the second copy still runs once its box is closed";
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << "status " << *status;
     EXPECT_NE(second.ErrorOutput().find("does not answer"), std::string::npos)
         << second.ErrorOutput();

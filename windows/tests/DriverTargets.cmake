@@ -26,6 +26,8 @@ set(windows_program_cases
     TerminatedAfterACheckpoint
     SecondStart
     Keyboard
+    TwoFoldersOfOneDrive
+    SecondStartDuringTheEnd
 )
 foreach(case IN LISTS windows_program_cases)
     add_test(NAME WindowsProgramTest.${case}

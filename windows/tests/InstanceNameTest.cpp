@@ -14,26 +14,28 @@ std::string Narrow(const std::wstring& text) {
 
 constexpr wchar_t kSid[] = L"S-1-5-21-1004336348-1177238915-682003330-1001";
 
-// Windows' file names ignore case: one folder, however spelt, is one claim; two folders, or two
-// users, are two.
-TEST(InstanceName, OneFolderInAnyCaseIsOneNameAndTwoFoldersOrUsersAreTwo) {
-    const std::wstring name = InstanceName(kSid, L"C:\\Program Files\\Pyramona\\");
+// Windows' file names ignore case: one progress file, however spelt, is one claim; two files
+// (two folders of one drive among them), or two users, are two.
+TEST(InstanceName, OneFileInAnyCaseIsOneNameAndTwoFilesOrUsersAreTwo) {
+    const std::wstring name = InstanceName(kSid, L"C:\\Program Files\\Pyramona\\work.ini");
     const struct {
         std::wstring sid;
-        std::wstring folder;
+        std::wstring file;
         bool same;
     } cases[] = {
-        {kSid, L"c:\\program files\\pyramona\\", true},
-        {kSid, L"C:\\PROGRAM FILES\\PYRAMONA\\", true},
-        {kSid, L"C:\\Program Files\\Pyramona2\\", false},
-        {kSid, L"D:\\Program Files\\Pyramona\\", false},
-        {kSid, L"C:\\Program Files\\Pyramona", false},
-        {L"S-1-5-21-1004336348-1177238915-682003330-1002", L"C:\\Program Files\\Pyramona\\", false},
+        {kSid, L"c:\\program files\\pyramona\\work.ini", true},
+        {kSid, L"C:\\PROGRAM FILES\\PYRAMONA\\WORK.INI", true},
+        {kSid, L"C:\\Program Files\\Pyramona2\\work.ini", false},
+        {kSid, L"C:\\Pyramona\\work.ini", false},
+        {kSid, L"D:\\Program Files\\Pyramona\\work.ini", false},
+        {kSid, L"C:\\Program Files\\Pyramona\\", false},
+        {L"S-1-5-21-1004336348-1177238915-682003330-1002", L"C:\\Program Files\\Pyramona\\work.ini",
+         false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(InstanceName(c.sid, c.folder) == name, c.same)
-            << Narrow(c.sid) << " " << Narrow(c.folder) << ": "
-            << Narrow(InstanceName(c.sid, c.folder));
+        EXPECT_EQ(InstanceName(c.sid, c.file) == name, c.same)
+            << Narrow(c.sid) << " " << Narrow(c.file) << ": "
+            << Narrow(InstanceName(c.sid, c.file));
     }
 }
 

@@ -287,6 +287,52 @@ second_start() {
     expect_line "$scenario, the first's close" '^end 0 after [0-9]+ ms from the close$'
 }
 
+# Copies in two folders of one drive each keep their own work.ini: both run side by side, as
+# the claim is the progress file's, not the drive's nor the program's.
+two_folders_of_one_drive() {
+    local first second
+    put_program "$scratch/first"
+    first=$exe
+    put_program "$scratch/second"
+    second=$exe
+    printf '[Progress]\r\nCount=1000\r\n' >"$scratch/first/work.ini"
+    printf '[Progress]\r\nCount=5000\r\n' >"$scratch/second/work.ini"
+    drive "start:$first" window:30000 "start:$second" window:30000 sleep:500 windows controls \
+        close end:10000
+    local scenario="copies in two folders of one drive"
+    expect_line "$scenario, both up" '^windows 2$'
+    expect_line "$scenario, the second" 'count "0"$'
+    expect_line "$scenario, the second's close" '^end 0 after [0-9]+ ms from the close$'
+    drive window:10000 close end:10000
+    expect_line "$scenario, the first's close" '^end 0 after [0-9]+ ms from the close$'
+    [[ $(stored_count "$scratch/first/work.ini") == 1000 &&
+        $(stored_count "$scratch/second/work.ini") == 5000 ]] ||
+        fail "$scenario: the folders hold Count=$(stored_count "$scratch/first/work.ini") and" \
+            "Count=$(stored_count "$scratch/second/work.ini"), not their own 1000 and 5000"
+}
+
+# A copy started while the running one ends, its close's box up (its save refused: work.ini is
+# a folder), waits without a window of its own, and runs as the program once the first has gone.
+second_start_during_the_end() {
+    put_program "$scratch/program"
+    local ini
+    ini=$(windows_path "$scratch/program/work.ini")
+    drive "start:$exe" window:30000
+    rm -f "$scratch/program/work.ini"
+    mkdir "$scratch/program/work.ini"
+    drive window:10000 close box:10000 "start:$exe" sleep:3000 windows "run:cmd.exe /c rmdir $ini" \
+        sleep:1000 ok sleep:2000 window:15000 controls close end:10000
+    local scenario="a second start while the first's close shows its box"
+    expect_line "$scenario, the first's box" '^box error icon: Unable to write to '
+    # The first's window, which its box holds from going, and none of the second's.
+    expect_line "$scenario, meanwhile" '^windows 1$'
+    expect_line "$scenario, once the first has gone" \
+        '^controls button "Spustit" enabled, caption "Testovaný objem:", count "0"$'
+    expect_line "$scenario, its close" '^end 0 after [0-9]+ ms from the close$'
+    [[ $(stored_count "$scratch/program/work.ini") == 2 ]] ||
+        fail "$scenario: its close stored '$(stored_count "$scratch/program/work.ini")', not 2"
+}
+
 # Started and used from the keyboard alone: the button has the focus, keeps it through Tab, and
 # Space or Enter presses it.
 keyboard() {
@@ -313,6 +359,8 @@ case $case_name in
     TerminatedAfterACheckpoint) run=terminated_after_a_checkpoint ;;
     SecondStart) run=second_start ;;
     Keyboard) run=keyboard ;;
+    TwoFoldersOfOneDrive) run=two_folders_of_one_drive ;;
+    SecondStartDuringTheEnd) run=second_start_during_the_end ;;
     *)
         echo "program_test.sh: no case '$case_name'" >&2
         exit 2

@@ -2,20 +2,18 @@
 
 #include <cstdio>
 #include <exception>
-#include <mutex>
 #include <optional>
 #include <utility>
 
 #include "Errors.h"
 #include "ProgressFile.h"
-#include "SessionEnd.h"
 
 namespace pyramona {
 namespace {
 
 // The keeper that the static functions save, and the lock they save it under: a keeper being
 // destroyed waits on it, so that no save runs in a keeper that is gone. Recursive, for an end
-// that Qt makes on a thread already inside one of them.
+// that the toolkit makes on a thread already inside one of them.
 std::recursive_mutex gNewestMutex;
 TProgressKeeper* gNewest = nullptr;
 
@@ -32,11 +30,12 @@ void SayOnStandardError(std::exception_ptr failure) {
 
 TProgressKeeper::TProgressKeeper(const std::atomic<std::int64_t>& count,
                                  std::chrono::milliseconds interval, TShowFailure showFailure,
-                                 TStopSearch stopSearch)
+                                 TStopSearch stopSearch, TKeeperMechanisms mechanisms)
     : FCount(count),
       FInterval(interval),
       FShowFailure(std::move(showFailure)),
-      FStopSearch(std::move(stopSearch)) {
+      FStopSearch(std::move(stopSearch)),
+      FMechanisms(std::move(mechanisms)) {
     const std::lock_guard<std::recursive_mutex> newest(gNewestMutex);
     gNewest = this;
 }
@@ -49,31 +48,31 @@ TProgressKeeper::~TProgressKeeper() {
     FWriter.reset();
 }
 
+bool TProgressKeeper::SessionEnded() const {
+    return FSessionEnded || (FMechanisms.sessionEnded && FMechanisms.sessionEnded());
+}
+
+void TProgressKeeper::CheckpointFailed(std::exception_ptr failure) {
+    if (SessionEnded() || !FMechanisms.wake) {
+        SayOnStandardError(failure);
+        return;
+    }
+    {
+        const std::lock_guard<std::mutex> lock(FFailedMutex);
+        FFailedCheckpoint = std::move(failure);
+    }
+    FMechanisms.wake();
+}
+
 std::int64_t TProgressKeeper::Load() {
     auto [onDisk, unreadFile, failure] = LoadAtStart();
-    // The writer's thread queues a failed checkpoint's box to this thread, unless the session has
-    // ended: then nobody may be there to answer it.
-    auto checkpointFailed = [this](std::exception_ptr failed) {
-        if (SessionEnded()) {
-            SayOnStandardError(failed);
-            return;
-        }
-        QMetaObject::invokeMethod(
-            &FBoxes,
-            [this, failed] {
-                try {
-                    std::rethrow_exception(failed);
-                } catch (const std::exception& failure) {
-                    FShowFailure(failure);
-                }
-            },
-            Qt::QueuedConnection);
-    };
     {
         const std::lock_guard<std::recursive_mutex> newest(gNewestMutex);
-        FWriter = std::make_unique<TProgressWriter>(FCount, onDisk, std::move(unreadFile),
-                                                    checkpointFailed, SessionSignalFd(),
-                                                    [this] { FStopSearch(kSearchStopWait); });
+        FWriter = std::make_unique<TProgressWriter>(
+            FCount, onDisk, std::move(unreadFile),
+            [this](std::exception_ptr failed) { CheckpointFailed(std::move(failed)); },
+            FMechanisms.sessionSignalFd, [this] { FStopSearch(kSearchStopWait); },
+            FMechanisms.save);
     }
     if (failure) {
         std::rethrow_exception(failure);
@@ -88,6 +87,14 @@ void TProgressKeeper::StartCheckpoints() {
 }
 
 void TProgressKeeper::SaveAtEnd(TEnd end) {
+    if (end == TEnd::SessionEnd) {
+        FSessionEnded = true;
+        try {
+            FStopSearch(kSearchStopWait);
+        } catch (...) {
+            // The count is saved all the same, as far as the search got.
+        }
+    }
     if (!FWriter) {
         return;
     }
@@ -99,6 +106,26 @@ void TProgressKeeper::SaveAtEnd(TEnd end) {
         std::rethrow_exception(failure);
     }
     SayOnStandardError(failure);
+}
+
+void TProgressKeeper::ShowFailedCheckpoint() {
+    std::exception_ptr failed;
+    {
+        const std::lock_guard<std::mutex> lock(FFailedMutex);
+        failed = std::exchange(FFailedCheckpoint, nullptr);
+    }
+    if (failed == nullptr) {
+        return;
+    }
+    if (SessionEnded()) {
+        SayOnStandardError(failed);
+        return;
+    }
+    try {
+        std::rethrow_exception(failed);
+    } catch (const std::exception& failure) {
+        FShowFailure(failure);
+    }
 }
 
 void TProgressKeeper::SaveAtAbnormalEnd() {
