@@ -89,7 +89,8 @@ value() {
 
 # holds_utf16 FILE TEXT: whether FILE holds TEXT in UTF-16.
 holds_utf16() {
-    python3 -c 'import sys; sys.exit(sys.argv[2].encode("utf-16-le") not in open(sys.argv[1], "rb").read())' "$1" "$2"
+    python3 -c 'import sys
+sys.exit(sys.argv[2].encode("utf-16-le") not in open(sys.argv[1], "rb").read())' "$1" "$2"
 }
 
 expect_equal() {
@@ -278,10 +279,14 @@ unwritable_install() {
     locked=$(unix_path 'C:\Locked')
     mkdir -p "$locked"
     chmod 555 "$locked"
+    # A copy in the test's home, which nobody can reach where the build's folder is its owner's
+    # alone.
+    cp "$setup" "$HOME/setup.exe"
     lend_prefix
     "${as_user[@]}" env HOME="$HOME/user" WINEPREFIX="$WINEPREFIX" WINEDEBUG=-all \
-        wine "$setup" /S '/D=C:\Locked\Pyramona' || status=$?
+        wine "$HOME/setup.exe" /S '/D=C:\Locked\Pyramona' || status=$?
     own_prefix
+    rm "$HOME/setup.exe"
     expect_equal "the installer's status with a folder it cannot write" $((1603 % 256)) "$status"
     expect_uninstalled 'C:\Locked\Pyramona' HKCU "$user_programs" ""
     rmdir "$locked"
