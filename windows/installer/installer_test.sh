@@ -112,10 +112,10 @@ expect_installed() {
     [[ -f $shortcut ]] || fail "expected the Start menu entry $start_menu\\Pyramona.lnk, saw none"
     # The target as the link's ID list names it, a name for each folder, in UTF-16; and, where
     # the path is ASCII, as its location in the ANSI code page, the one form Wine's shell writes
-    # and reads (it leaves out the location in UTF-16 that Windows adds).
-    local name
+    # and reads (it writes no location in UTF-16, for which the format has room).
+    local name path=${folder#*\\}\\pyramona.exe
     local -a names
-    IFS='\' read -ra names <<<"${folder#*\\}\\pyramona.exe"
+    IFS=/ read -ra names <<<"${path//\\//}"
     for name in "${names[@]}"; do
         holds_utf16 "$shortcut" "$name" ||
             fail "expected $start_menu\\Pyramona.lnk to start $folder\\pyramona.exe, its ID list has no '$name'"

@@ -32,10 +32,11 @@ copy_source() {
 build() {
     local start=$EPOCHREALTIME
     copy_source "$2"
-    cmake -S "$2" -B "$3" -G Ninja -Wno-dev -DCMAKE_TOOLCHAIN_FILE=cmake/windows-x86_64.cmake \
-        -DCMAKE_BUILD_TYPE=Release -DPYRAMONA_TESTS=OFF >"$3.log" 2>&1 &&
-        cmake --build "$3" -j 2 --target pyramona pyramona_installer >>"$3.log" 2>&1 ||
+    if ! cmake -S "$2" -B "$3" -G Ninja -Wno-dev -DCMAKE_TOOLCHAIN_FILE=cmake/windows-x86_64.cmake \
+        -DCMAKE_BUILD_TYPE=Release -DPYRAMONA_TESTS=OFF >"$3.log" 2>&1 ||
+        ! cmake --build "$3" -j 2 --target pyramona pyramona_installer >>"$3.log" 2>&1; then
         fail "expected the $1 build in $3 to succeed, it said: $(tail -n 20 "$3.log")"
+    fi
     echo "$1 build, from $2 at $(date -u +%T): $(awk "BEGIN { printf \"%.1f\", $EPOCHREALTIME - $start }") s"
 }
 
