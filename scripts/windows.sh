@@ -3,7 +3,9 @@
 # build/windows-release/pyramona.exe, one program with nothing beside it (put it in a folder of its
 # own, a USB stick will do: it keeps its count in work.ini beside it), and its installer,
 # build/windows-release/pyramona-<version>-setup.exe (NSIS), which installs it for the user or for
-# all users, with a Start menu entry and an uninstaller.
+# all users, with a Start menu entry and an uninstaller; and build/windows-release/SHA256SUMS,
+# their SHA-256 sums. The same commit gives the same two files, byte for byte, wherever and
+# whenever it is built, so that anyone can build it and compare the sums with a download's.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -17,3 +19,6 @@ version=$(sed -n 's/^project(Pyramona VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt
 setup=pyramona-$version-setup.exe
 cp "$build/windows/installer/$setup" "$build/$setup"
 echo "windows: $build/$setup ($(stat -c %s "$build/$setup") bytes)"
+(cd "$build" && sha256sum pyramona.exe "$setup" >SHA256SUMS)
+echo "windows: $build/SHA256SUMS:"
+cat "$build/SHA256SUMS"

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # installer_test.sh SETUP PROGRAM DRIVER: works the installer SETUP (pyramona-<version>-setup.exe) under
 # Wine, silently, in a Wine prefix of this test's own under its HOME (from isolated.sh): an
-# install for the current user, the program started from there (by DRIVER, the end-to-end
-# tests' driver), an upgrade over it that keeps the count, both with the program running, an
+# install into a folder it cannot write, which fails and leaves nothing; an install into a
+# folder of Czech letters named by /D=, the program started from there (by DRIVER, the
+# end-to-end tests' driver) and its uninstall; an install for the current user, the program
+# started from there, an upgrade over it that keeps the count, both with the program running, an
 # install for all users with the program started from there by a user who cannot write its
 # folder, and the uninstall of each, which leaves only the count. Each case checks the files
 # (pyramona.exe as PROGRAM, the build's own), the Start menu entry and the entry in the list of
@@ -50,22 +52,45 @@ windows_variable() {
     wine cmd /c echo "%$1%" | tr -d '\r'
 }
 
+# The Windows path of a Unix path, through Wine's drive Z:.
+windows_path() {
+    printf 'Z:%s' "${1//\//\\}"
+}
+
 # The Unix path of a path on drive C: of the prefix, as Wine named its folders.
 unix_path() {
     local path=${1#[Cc]:}
     printf '%s/drive_c%s' "$WINEPREFIX" "${path//\\//}"
 }
 
-# The uninstall entry under ROOT (HKCU, HKLM), as reg prints it: a line for each value.
+# The uninstall entry under ROOT (HKCU, HKLM): a line for each value, "NAME    TYPE    DATA" as
+# reg query prints it, a number in hexadecimal. Read through reg export, which writes the text
+# in UTF-16 where reg query gives the console's code page.
 registry_entry() {
-    local entry
-    entry=$(wine reg query "$1\\$key" 2>/dev/null) || fail "expected the entry $1\\$key, saw none"
-    tr -d '\r' <<<"$entry" | grep REG_
+    local line name data
+    wine reg export "$1\\$key" "$(windows_path "$HOME/entry.reg")" /y >/dev/null 2>&1 ||
+        fail "expected the entry $1\\$key, saw none"
+    while IFS= read -r line; do
+        if [[ $line =~ ^\"([^\"]*)\"=\"(.*)\"$ ]]; then
+            name=${BASH_REMATCH[1]} data=${BASH_REMATCH[2]}
+            data=${data//\\\"/\"}
+            printf '    %s    REG_SZ    %s\n' "$name" "${data//\\\\/\\}"
+        elif [[ $line =~ ^\"([^\"]*)\"=dword:([0-9a-f]{8})$ ]]; then
+            printf '    %s    REG_DWORD    0x%x\n' "${BASH_REMATCH[1]}" "$((16#${BASH_REMATCH[2]}))"
+        fi
+    done < <(iconv -f UTF-16 -t UTF-8 "$HOME/entry.reg" | tr -d '\r')
+    rm "$HOME/entry.reg"
 }
 
 # value ENTRY NAME: the data of value NAME in ENTRY (from registry_entry).
 value() {
     sed -n "s/^ *$2 \{4\}REG_[A-Z_]* \{4\}//p" <<<"$1"
+}
+
+# holds_utf16 FILE TEXT: whether FILE holds TEXT in UTF-16.
+holds_utf16() {
+    python3 -c 'import sys
+sys.exit(sys.argv[2].encode("utf-16-le") not in open(sys.argv[1], "rb").read())' "$1" "$2"
 }
 
 expect_equal() {
@@ -85,9 +110,21 @@ expect_installed() {
         fail "expected uninstall.exe in $folder, saw: $(ls -l "$unix_folder" 2>&1)"
     shortcut=$(unix_path "$start_menu\\Pyramona.lnk")
     [[ -f $shortcut ]] || fail "expected the Start menu entry $start_menu\\Pyramona.lnk, saw none"
-    strings -a "$shortcut" | grep -qxF "$folder\\pyramona.exe" ||
-        fail "expected $start_menu\\Pyramona.lnk to start $folder\\pyramona.exe, saw: $(strings -a "$shortcut")"
-    strings -a -el "$shortcut" | grep -qF "$folder\\pyramona.exe" ||
+    # The target as the link's ID list names it, a name for each folder, in UTF-16; and, where
+    # the path is ASCII, as its location in the ANSI code page, the one form Wine's shell writes
+    # and reads (it writes no location in UTF-16, for which the format has room).
+    local name path=${folder#*\\}\\pyramona.exe
+    local -a names
+    IFS=/ read -ra names <<<"${path//\\//}"
+    for name in "${names[@]}"; do
+        holds_utf16 "$shortcut" "$name" ||
+            fail "expected $start_menu\\Pyramona.lnk to start $folder\\pyramona.exe, its ID list has no '$name'"
+    done
+    if [[ $folder != *[![:ascii:]]* ]]; then
+        strings -a "$shortcut" | grep -qxF "$folder\\pyramona.exe" ||
+            fail "expected $start_menu\\Pyramona.lnk to start $folder\\pyramona.exe, saw: $(strings -a "$shortcut")"
+    fi
+    holds_utf16 "$shortcut" "$folder\\pyramona.exe" ||
         fail "expected $start_menu\\Pyramona.lnk to take its icon from $folder\\pyramona.exe"
 
     local entry kilobytes
@@ -150,6 +187,46 @@ install() {
     wine "$setup" "$@" || fail "expected the installer, given $*, to end with status 0, saw $?"
 }
 
+# Wine runs every program with an administrator's rights: a folder that a user cannot write is
+# one that the test's Unix user cannot write, a folder without its write mode; or for root, who
+# writes anywhere, one that nobody, who runs the commands in the array as_user meanwhile, cannot
+# (the prefix lent to nobody, and taken back by own_prefix).
+as_user=()
+lend_prefix() {
+    # The prefix's own server, if one still runs, has ended (status 1 when none ran).
+    wineserver --wait || true
+    mkdir -p "$HOME/user"
+    if (($(id -u) == 0)); then
+        chmod 755 "$(dirname "$HOME")" "$HOME" "$HOME/user"
+        # Debian's Wine names its server's folder in the prefix: nobody's server gets its own.
+        rm -f "$WINEPREFIX/wineserver"
+        chown -R nobody "$WINEPREFIX" "$HOME/user"
+        as_user=(runuser -u nobody --)
+    fi
+}
+
+own_prefix() {
+    "${as_user[@]}" env WINEPREFIX="$WINEPREFIX" wineserver -w || true
+    if (($(id -u) == 0)); then
+        if [[ -s $WINEPREFIX/wineserver ]]; then
+            rm -rf "${TMPDIR:-/tmp}/$(cat "$WINEPREFIX/wineserver")" "$WINEPREFIX/wineserver"
+        fi
+        chown -R root "$WINEPREFIX" "$HOME/user"
+    fi
+    as_user=()
+}
+
+# The documented silent uninstall, whose status is the uninstall's own: a copy of FOLDER's
+# uninstall.exe, run from outside FOLDER through cmd (which passes _?= as the command line's last
+# word, unquoted, as the uninstaller takes it) and removed afterwards. Prints the status.
+uninstall_in_place() {
+    local status=0
+    cp "$(unix_path "$1")/uninstall.exe" "$HOME/uninstall-copy.exe"
+    wine cmd /c "$(windows_path "$HOME/uninstall-copy.exe") /S _?=$1" || status=$?
+    rm "$HOME/uninstall-copy.exe"
+    echo "$status"
+}
+
 # The uninstaller copies itself to a temporary folder, starts that copy and ends at once; the
 # copy has ended when the prefix's Wine server has (it serves this test's processes alone).
 uninstall() {
@@ -170,12 +247,6 @@ common_programs="$(windows_variable ProgramData)\\Microsoft\\Windows\\Start Menu
 per_user="$local_app_data\\Programs\\Pyramona"
 all_users='C:\Program Files\Pyramona'
 
-per_user_install() {
-    install /S
-    expect_installed "$per_user" HKCU "$user_programs"
-}
-timed "per-user install" per_user_install
-
 # The count in the work.ini FILE, nothing when there is none.
 stored_count() {
     [[ -f $1 ]] || return 0
@@ -185,7 +256,6 @@ stored_count() {
 # run_installed DRIVER_COMMAND...: the installed program, started, shown and closed by the driver
 # (run through the command in the array as_user, when it holds one, with a home of its own) on an
 # X server of the test's own; fails unless it closed with status 0.
-as_user=()
 run_installed() {
     local said
     start_x
@@ -199,6 +269,53 @@ run_installed() {
         fail "expected the installed program to show its window and close with status 0, the" \
             "driver said: $said $(tail -n 5 "$HOME/driver.log")"
 }
+
+# A silent install into a folder that the user cannot write, named as NSIS documents /D=, the
+# command line's last word, unquoted: status 1603, and nothing of the install left, neither the
+# folder nor a Start menu entry nor an entry in the list of installed apps. Wine ends with the
+# low byte of a Windows status, as a Unix status holds no more.
+unwritable_install() {
+    local locked status=0
+    locked=$(unix_path 'C:\Locked')
+    mkdir -p "$locked"
+    chmod 555 "$locked"
+    # A copy in the test's home, which nobody can reach where the build's folder is its owner's
+    # alone.
+    cp "$setup" "$HOME/setup.exe"
+    lend_prefix
+    "${as_user[@]}" env HOME="$HOME/user" WINEPREFIX="$WINEPREFIX" WINEDEBUG=-all \
+        wine "$HOME/setup.exe" /S '/D=C:\Locked\Pyramona' || status=$?
+    own_prefix
+    rm "$HOME/setup.exe"
+    expect_equal "the installer's status with a folder it cannot write" $((1603 % 256)) "$status"
+    expect_uninstalled 'C:\Locked\Pyramona' HKCU "$user_programs" ""
+    rmdir "$locked"
+}
+timed "install into a folder that cannot be written" unwritable_install
+
+# An install into a folder of letters outside the ANSI code page, named by a quoted /D= (as
+# PowerShell passes a word with a space): everything goes there and names it, the program
+# started from there keeps its count beside itself, and the documented uninstall removes it all
+# but the count.
+czech_folder='C:\Programy\Čtyřstěny a jehlany'
+czech_install() {
+    install /S "/D=$czech_folder"
+    expect_installed "$czech_folder" HKCU "$user_programs"
+    # The Wine server that the silent install started, without a display, has ended.
+    wineserver --wait
+    run_installed "start:$czech_folder\\pyramona.exe"
+    expect_equal "the count the program in $czech_folder saved" 2 \
+        "$(stored_count "$(unix_path "$czech_folder")/work.ini")"
+    expect_equal "the documented uninstall's status" 0 "$(uninstall_in_place "$czech_folder")"
+    expect_uninstalled "$czech_folder" HKCU "$user_programs" work.ini
+}
+timed "install into a folder of Czech letters" czech_install
+
+per_user_install() {
+    install /S
+    expect_installed "$per_user" HKCU "$user_programs"
+}
+timed "per-user install" per_user_install
 
 # Started from its place in a per-user install, the program keeps its count beside itself, in
 # the user's own folder.
@@ -227,8 +344,8 @@ upgrade() {
 }
 timed "upgrade of the per-user install" upgrade
 
-# A running copy holds pyramona.exe: an upgrade and an uninstall (run in place, so that its
-# status is its own) stop with status 2 and change nothing.
+# A running copy holds pyramona.exe: an upgrade and the documented uninstall stop with status 2
+# and change nothing.
 running_copy() {
     local state status=0
     # The programs the silent runs started in the prefix (its desktop among them) have ended.
@@ -241,9 +358,8 @@ running_copy() {
     wine "$setup" /S || status=$?
     expect_equal "the installer's status with the program running" 2 "$status"
     expect_equal "the install after an upgrade with the program running" "$state" "$(install_state)"
-    status=0
-    wine "$per_user\\uninstall.exe" /S "_?=$per_user" || status=$?
-    expect_equal "the uninstaller's status with the program running" 2 "$status"
+    expect_equal "the uninstaller's status with the program running" 2 \
+        "$(uninstall_in_place "$per_user")"
     expect_equal "the install after an uninstall with the program running" "$state" \
         "$(install_state)"
     WINEPREFIX=$prefix wineserver -k
@@ -285,29 +401,16 @@ all_users_run() {
     local folder own_folder own
     folder=$(unix_path "$all_users")
     mkdir -p "$HOME/user/local"
-    # The prefix's own server, if one still runs, has ended (status 1 when none ran).
-    wineserver --wait || true
+    lend_prefix
     if (($(id -u) == 0)); then
-        chmod 755 "$(dirname "$HOME")" "$HOME" "$HOME/user"
-        # Debian's Wine names its server's folder in the prefix: nobody's server gets its own.
-        rm -f "$WINEPREFIX/wineserver"
-        chown -R nobody "$WINEPREFIX" "$HOME/user"
         chown -R root "$folder"
-        as_user=(runuser -u nobody --)
     else
         chmod a-w "$folder"
     fi
-    own_folder='Z:'${HOME//\//\\}'\user\local'
+    own_folder=$(windows_path "$HOME/user/local")
     run_installed "env:LOCALAPPDATA=$own_folder" "start:$all_users\\pyramona.exe"
-    as_user=()
-    if (($(id -u) == 0)); then
-        if [[ -s $WINEPREFIX/wineserver ]]; then
-            rm -rf "${TMPDIR:-/tmp}/$(cat "$WINEPREFIX/wineserver")" "$WINEPREFIX/wineserver"
-        fi
-        chown -R root "$WINEPREFIX" "$HOME/user"
-    else
-        chmod u+w "$folder"
-    fi
+    own_prefix
+    (($(id -u) == 0)) || chmod u+w "$folder"
     own="$HOME/user/local/Pyramona/folders/C/Program Files/Pyramona/work.ini"
     expect_equal "the count in the user's own copy" 2 "$(stored_count "$own")"
     [[ ! -e $folder/work.ini ]] || fail "expected no work.ini in $all_users, saw one"
