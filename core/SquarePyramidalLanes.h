@@ -97,24 +97,52 @@ struct TLaneTuning {
     constexpr bool operator==(const TLaneTuning&) const = default;
 };
 
-// (3·target)^⅓ for target ≥ 1, within 10⁻⁷ of it for every 64-bit target (about 10⁻⁸ as
-// measured): a first guess from the bits of a float, whose exponent divided by 3 is the root's
-// (within 3.5 %), then two steps of Halley's method, each of which about cubes the error. A
-// few multiplies, adds and two divides: the C library's cube root cost a quarter of a call at
-// 10⁹ (docs/BENCHMARKS.md).
-inline double CubeRootOfThreeTimes(std::uint64_t target) {
-    const double x = 3.0 * static_cast<double>(target);
-    double root = std::bit_cast<float>(std::bit_cast<std::uint32_t>(static_cast<float>(x)) / 3 +
-                                       709'921'077u);
-    for (int step = 0; step < 2; ++step) {
-        const double cube = root * root * root;
-        root *= (cube + 2 * x) / (2 * cube + x);
+// The cube root of v ≥ 1 by Newton's method, at compile time.
+constexpr double ConstantCubeRoot(double v) {
+    double root = v;
+    for (int step = 0; step < 100; ++step) {
+        root = (2 * root + v / (root * root)) / 3;
     }
     return root;
 }
 
+// The cube roots of 2^r · (1 + i/kRootSteps), for r = 0, 1, 2 and i = 0 … kRootSteps: between
+// them a double's root is read off its exponent and the top bits of its mantissa.
+inline constexpr int kRootBits = 8;
+inline constexpr int kRootSteps = 1 << kRootBits;
+inline constexpr auto kCubeRoots = [] {
+    std::array<std::array<double, kRootSteps + 1>, 3> roots{};
+    for (int r = 0; r < 3; ++r) {
+        for (int i = 0; i <= kRootSteps; ++i) {
+            roots[r][i] = ConstantCubeRoot((1 << r) * (1 + static_cast<double>(i) / kRootSteps));
+        }
+    }
+    return roots;
+}();
+
+// (3·target)^⅓ for target ≥ 1, from below, within 4·10⁻⁷ of it (above it by rounding alone,
+// 10⁻¹³ at the most, as measured): x = 3·target is 2^(3q + r) · (1 + u), its root 2^q times
+// the root of 2^r · (1 + u), read off the table by the chord between the two roots around u;
+// the cube root is concave, so the chord lies below it. A load, a few adds and multiplies, no
+// divide, nothing long for the additions to wait on: the C library's cube root, and Halley's
+// method after a first guess, cost a quarter of a call at 10⁹ (docs/BENCHMARKS.md).
+inline double CubeRootOfThreeTimes(std::uint64_t target) {
+    constexpr int kFractionBits = 52 - kRootBits;
+    const double x = 3.0 * static_cast<double>(target);
+    const auto bits = std::bit_cast<std::uint64_t>(x);
+    const auto exponent = static_cast<unsigned>(bits >> 52) - 1023;  // x ≥ 3: 1 … 64
+    const unsigned q = exponent / 3;
+    const unsigned r = exponent - 3 * q;
+    const auto i = static_cast<unsigned>(bits >> kFractionBits) & (kRootSteps - 1);
+    const double within = static_cast<double>(bits & ((std::uint64_t{1} << kFractionBits) - 1)) *
+                          (1.0 / static_cast<double>(std::uint64_t{1} << kFractionBits));
+    const double low = kCubeRoots[r][i];
+    const double root = low + (kCubeRoots[r][i + 1] - low) * within;
+    return root * std::bit_cast<double>(static_cast<std::uint64_t>(q + 1023) << 52);
+}
+
 // How many of the terms 1², 2², … surely add up to less than `target` (≥ 1): the largest m
-// with 1² + … + m² < target, or one less. As 1² + … + m² < (m + ½)³ / 3, every m up to
+// with 1² + … + m² < target, or one or two less. As 1² + … + m² < (m + ½)³ / 3, every m up to
 // (3·target)^⅓ − ½ stays below; the closed form, exact in 64 bits for every m given here,
 // takes off the term that the rounding of the root may give too many. The count only says
 // how far to add before the first check: the terms themselves are all added, and the answer
