@@ -48,7 +48,8 @@ std::uint64_t SumOfLanes(Vector lanes) {
 
 // The two ways a path forms its terms. Each holds the terms of one Vector, whose lanes stand
 // kStride terms apart from one step to the next: AddTo adds the lanes' terms into `sum` and
-// moves every lane on by kStride terms. Square(k) is k² in each lane, for the tail.
+// moves every lane on by kStride terms; AddThoseUpTo(sum, last) adds those of the lanes' terms
+// k² with k ≤ last, and moves nothing. Square(k) is k² in each lane.
 
 // Without multiplying: the term kStride places further on is k² + (2·kStride·k + kStride²),
 // and that difference grows by 2·kStride² each time. Three adds a term; for instruction sets
@@ -63,6 +64,10 @@ class TAddedSquares {
         FSquare += FDifference;
         FDifference += 2 * kStride * kStride;
     }
+    // k ≤ last where k² ≤ last², which fits in 64 bits for every k here.
+    void AddThoseUpTo(Vector& sum, std::uint64_t last) const {
+        sum += FSquare & reinterpret_cast<Vector>(FSquare <= last * last);
+    }
     static Vector Square(Vector k) { return k * k; }
 
   private:
@@ -71,8 +76,9 @@ class TAddedSquares {
 };
 
 // With the instruction set's own multiply: the lanes keep k, and Multiply::AddSquare(sum, k)
-// adds k² to sum (a multiply and an add, or one multiply-add). Every k stays below 2³²:
-// Multiply may take the low 32 bits of each lane.
+// adds k² to sum (a multiply and an add, or one multiply-add), Multiply::AddSquareUpTo(sum, k,
+// last) only in the lanes where k ≤ last. Every k stays below 2³²: Multiply may take the low
+// 32 bits of each lane.
 template <typename Vector, std::uint64_t kStride, typename Multiply>
 class TMultipliedSquares {
   public:
@@ -80,6 +86,9 @@ class TMultipliedSquares {
     void AddTo(Vector& sum) {
         sum = Multiply::AddSquare(sum, FK);
         FK += kStride;
+    }
+    void AddThoseUpTo(Vector& sum, std::uint64_t last) const {
+        sum = Multiply::AddSquareUpTo(sum, FK, last);
     }
     static Vector Square(Vector k) { return Multiply::Square(k); }
 
@@ -190,15 +199,14 @@ __attribute__((always_inline)) inline std::uint64_t SumOfSquaresUpTo(std::uint64
     for (; steps > 0; --steps) {
         step();
     }
+    // Vector v now starts at the term next + v·kLanes.
     const std::uint64_t next = count - count % kStep + 1;
 #pragma GCC unroll 16
     for (int vector = 0; vector < kVectors; ++vector) {
-        const std::uint64_t from = next + vector * kLanes;
-        if (from > count) {
+        if (next + vector * kLanes > count) {
             break;
         }
-        const Vector k = from + kLaneOffsets<Vector>;
-        sums[vector] += TTerms::Square(k) & reinterpret_cast<Vector>(k <= count);
+        terms[vector].AddThoseUpTo(sums[vector], count);
     }
     Vector lanes = sums[0];
 #pragma GCC unroll 16

@@ -20,6 +20,9 @@ template <typename Vector, Vector (*kSquare)(Vector)>
 struct TSquareThenAdd {
     static Vector Square(Vector k) { return kSquare(k); }
     static Vector AddSquare(Vector sum, Vector k) { return sum + kSquare(k); }
+    static Vector AddSquareUpTo(Vector sum, Vector k, std::uint64_t last) {
+        return sum + (kSquare(k) & reinterpret_cast<Vector>(k <= last));
+    }
 };
 
 #if defined(__SSE2__)
@@ -61,6 +64,14 @@ struct TAvx512Multiply {
         return reinterpret_cast<EightLanes>(_mm512_madd52lo_epu64(reinterpret_cast<__m512i>(sum),
                                                                   reinterpret_cast<__m512i>(k),
                                                                   reinterpret_cast<__m512i>(k)));
+    }
+    // One compare into a mask and one masked multiply-add.
+    static EightLanes AddSquareUpTo(EightLanes sum, EightLanes k, std::uint64_t last) {
+        const __m512i lanes = reinterpret_cast<__m512i>(k);
+        return reinterpret_cast<EightLanes>(_mm512_mask_madd52lo_epu64(
+            reinterpret_cast<__m512i>(sum),
+            _mm512_cmple_epu64_mask(lanes, _mm512_set1_epi64(static_cast<long long>(last))), lanes,
+            lanes));
     }
 };
 #endif
