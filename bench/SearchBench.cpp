@@ -8,8 +8,9 @@
 // lane of many registers independent, which LaneLimits.h measures, beside the instruction
 // set's bare lane adds and multiplies. Each path's search is measured side by side, in each
 // iteration, with its limit, the one-by-one loop (the search as it was before the vector
-// paths) and the path it improves on (the same lanes formed by adds alone; for avx512, the
-// AVX2 path as it was), so that the ratios hold whatever the machine is doing at the time.
+// paths), the path it improves on (the same lanes formed by adds alone; for avx512, the AVX2
+// path as it was) and the path itself in its former shape (FormerLanes.h), so that the ratios
+// hold whatever the machine is doing at the time.
 
 #include <benchmark/benchmark.h>
 
@@ -21,8 +22,8 @@
 #include <string>
 #include <thread>
 
-#include "AddedSquaresPaths.h"
 #include "CalcThread.h"
+#include "FormerPaths.h"
 #include "LaneLimits.h"
 #include "NumberTests.h"
 #include "SquarePyramidalPaths.h"
@@ -76,28 +77,33 @@ void SearchWith(bool (*isSquarePyramidal)(std::int64_t), std::int64_t start, std
 }
 
 // What a path is measured against: its limit, as its formulation's instructions into
-// independent registers, and the path it improves on.
+// independent registers, the path it improves on, and itself in its former shape.
 struct TPathReference {
     const bench::TLaneLoop& FLimit;
     bool (*FBefore)(std::int64_t candidate);
+    bool (*FFormer)(std::int64_t candidate);
 };
 
 TPathReference ReferenceOf(const TSquarePyramidalPath& path) {
     const std::string name = path.FName;
     if (name == "avx512") {
-        return {bench::kAvx512MultiplyAddedSquares, bench::IsSquarePyramidalAddedAvx2};
+        return {bench::kAvx512MultiplyAddedSquares, bench::IsSquarePyramidalAddedAvx2,
+                bench::IsSquarePyramidalFormerAvx512};
     }
     if (name == "avx2") {
-        return {bench::kAvx2MultipliedSquares, bench::IsSquarePyramidalAddedAvx2};
+        return {bench::kAvx2MultipliedSquares, bench::IsSquarePyramidalAddedAvx2,
+                bench::IsSquarePyramidalFormerAvx2};
     }
     if (name == "sse2") {
-        return {bench::kSse2MultipliedSquares, bench::IsSquarePyramidalAddedSse2};
+        return {bench::kSse2MultipliedSquares, bench::IsSquarePyramidalAddedSse2,
+                bench::IsSquarePyramidalFormerSse2};
     }
-    return {bench::kAddChain, IsSquarePyramidalOneByOne};
+    return {bench::kAddChain, IsSquarePyramidalOneByOne, IsSquarePyramidalOneByOne};
 }
 
 // One path's search from 10^exponent, side by side in each iteration with the one-by-one
-// loop over the same values, the path it improves on, and its limit for as many terms.
+// loop over the same values, the path it improves on, its former shape, and its limit for as
+// many terms.
 void SearchOnPath(benchmark::State& state, TSquarePyramidalPath path) {
     const std::int64_t start = PowerOfTen(state.range(0));
     const std::int64_t values = ValuesPerIteration(start);
@@ -106,6 +112,7 @@ void SearchOnPath(benchmark::State& state, TSquarePyramidalPath path) {
     double pathSeconds = 0;
     double oneByOneSeconds = 0;
     double beforeSeconds = 0;
+    double formerSeconds = 0;
     double limitSeconds = 0;
     double limitTerms = 0;
     for (auto _ : state) {
@@ -116,13 +123,16 @@ void SearchOnPath(benchmark::State& state, TSquarePyramidalPath path) {
         const auto t2 = Clock::now();
         SearchWith(reference.FBefore, start, values);
         const auto t3 = Clock::now();
+        SearchWith(reference.FFormer, start, values);
+        const auto t4 = Clock::now();
         limitTerms += static_cast<double>(
             bench::RunFor(reference.FLimit, static_cast<std::uint64_t>(values * terms)));
-        const auto t4 = Clock::now();
+        const auto t5 = Clock::now();
         pathSeconds += Seconds(t1 - t0);
         oneByOneSeconds += Seconds(t2 - t1);
         beforeSeconds += Seconds(t3 - t2);
-        limitSeconds += Seconds(t4 - t3);
+        formerSeconds += Seconds(t4 - t3);
+        limitSeconds += Seconds(t5 - t4);
         state.SetIterationTime(Seconds(t1 - t0));
     }
     const auto iterations = static_cast<double>(state.iterations());
@@ -133,6 +143,8 @@ void SearchOnPath(benchmark::State& state, TSquarePyramidalPath path) {
     state.counters["/limit"] = termsPerSecond / (limitTerms / limitSeconds);
     state.counters["x one-by-one"] = oneByOneSeconds / pathSeconds;
     state.counters["x before"] = beforeSeconds / pathSeconds;
+    state.counters["x former"] = formerSeconds / pathSeconds;
+    state.counters["ns/value"] = pathSeconds * 1e9 / (static_cast<double>(values) * iterations);
 }
 
 // An instruction set's limits: its bare lane adds and multiplies, and the formulation of the
@@ -218,6 +230,7 @@ void WorkerAgainstBareLoop(benchmark::State& state) {
     state.counters["ratio"] = workerValuesPerSecond / bareValuesPerSecond;
 }
 BENCHMARK(WorkerAgainstBareLoop)
+    ->Arg(9)
     ->Arg(12)
     ->Arg(15)
     ->UseManualTime()

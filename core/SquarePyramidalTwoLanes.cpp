@@ -5,27 +5,17 @@
 
 #include "SquarePyramidalLanes.h"
 #include "SquarePyramidalPaths.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "SquarePyramidalSquares.h"
 
 namespace pyramona {
 namespace {
 
-using TwoLanes = std::uint64_t __attribute__((vector_size(16)));
-
 #if defined(__SSE2__)
-// SSE2 squares the low 32 bits of each lane in one pmuludq: with one add a term, measured
-// 1.2 × the three adds of TAddedSquares (docs/BENCHMARKS.md). Elsewhere the terms are formed
-// by adds alone: no other baseline here multiplies 64-bit lanes in one instruction.
-TwoLanes Sse2Square(TwoLanes k) {
-    return reinterpret_cast<TwoLanes>(
-        _mm_mul_epu32(reinterpret_cast<__m128i>(k), reinterpret_cast<__m128i>(k)));
-}
 template <typename Vector, std::uint64_t kStride>
-using TTwoLaneSquares = TMultipliedSquares<Vector, kStride, TSquareThenAdd<TwoLanes, Sse2Square>>;
+using TTwoLaneSquares = TMultipliedSquares<Vector, kStride, TSse2Multiply>;
 #else
+// No other baseline here multiplies 64-bit lanes in one instruction: the terms are formed by
+// adds alone.
 template <typename Vector, std::uint64_t kStride>
 using TTwoLaneSquares = TAddedSquares<Vector, kStride>;
 #endif
@@ -33,9 +23,9 @@ using TTwoLaneSquares = TAddedSquares<Vector, kStride>;
 }  // namespace
 
 bool IsSquarePyramidalTwoLanes(std::int64_t candidate) {
-    // Two vectors, a check every 16 terms: checks further apart measured no faster here.
-    constexpr TLaneTuning kTuning{2, 4, 4};
-    return IsSquarePyramidalInLanes<TwoLanes, TTwoLaneSquares, kTuning, kTuning>(candidate);
+    // Two vectors, four steps (16 terms) a pass: the figures are in docs/BENCHMARKS.md.
+    constexpr TLaneTuning kTuning{2, 4};
+    return IsSquarePyramidalWithTuning<TwoLanes, TTwoLaneSquares, kTuning>(candidate);
 }
 
 }  // namespace pyramona

@@ -41,9 +41,12 @@ bool IsSquarePyramidalByClosedForm(std::int64_t candidate) {
 
 // The candidates every path is run on: every small one; each partial sum and its neighbours
 // for the first 4,000 indices, which puts the first sum that reaches the candidate at every
-// place within a block of terms (768 at the most, in the checks the AVX-512 path spaces out
-// from 10¹⁰, about index 3,100, on) and on either side of every block's end; the indices where
-// a square outgrows 31 and 32 bits; and the top of the 64-bit range.
+// place within a pass of a path's loop and within the single vectors after it (192 terms at the
+// most), and on either side of every pass's end; the same, a prime stride apart, over the
+// whole range, and around the indices of 10⁹, 10¹², 10¹⁵ and 10¹⁸, where the paths' first count
+// of terms comes from a cube root in floating point; the counts 9·j³, whose three times is a
+// cube, for whose root that count is a whole number; the indices where a square outgrows 31 and
+// 32 bits; and the top of the 64-bit range.
 std::vector<std::int64_t> Candidates() {
     std::vector<std::int64_t> candidates;
     for (std::int64_t candidate = -3; candidate <= 100'000; ++candidate) {
@@ -53,9 +56,21 @@ std::vector<std::int64_t> Candidates() {
     for (std::int64_t m = 1; m <= 4'000; ++m) {
         indices.push_back(m);
     }
+    for (std::int64_t m = 4'001; m <= 3'024'616; m += 9'973) {
+        indices.push_back(m);
+    }
+    for (const std::int64_t around : {1'442, 14'422, 144'225, 1'442'250}) {
+        for (std::int64_t m = around - 3; m <= around + 3; ++m) {
+            indices.push_back(m);
+        }
+    }
     for (const std::int64_t m :
          {46'340, 46'341, 65'535, 65'536, 65'537, 1'000'000, 3'024'615, 3'024'616}) {
         indices.push_back(m);
+    }
+    for (std::int64_t j = 1; j <= 1'000'000; j = j * 2 + 1) {
+        const std::int64_t cube = 9 * j * j * j;
+        candidates.insert(candidates.end(), {cube - 1, cube, cube + 1});
     }
     for (const std::int64_t m : indices) {
         const auto sum = static_cast<std::int64_t>(SquarePyramidal(static_cast<std::uint64_t>(m)));
