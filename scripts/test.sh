@@ -92,8 +92,20 @@ failed=()
 # carried between the two programs' count tools.
 linux_build=()
 wanted plain && linux_build=(-DPYRAMONA_LINUX_BUILD="$PWD/build/plain")
-! wanted windows || build_and_test windows "" -DCMAKE_TOOLCHAIN_FILE=cmake/windows-x86_64.cmake \
-    "${linux_build[@]}" || failed+=(windows)
+# They leave nothing in the temporary folder, Wine's server folders (wine-XXXXXX) included: run
+# with one of their own, open to the user nobody as /tmp is, it must be empty after them.
+if wanted windows; then
+    windows_temporary=$(mktemp -d)
+    chmod 1777 "$windows_temporary"
+    TMPDIR=$windows_temporary build_and_test windows "" \
+        -DCMAKE_TOOLCHAIN_FILE=cmake/windows-x86_64.cmake "${linux_build[@]}" || failed+=(windows)
+    if [[ -n $(ls -A "$windows_temporary") ]]; then
+        echo "test: the Windows build and its tests left in the temporary folder:" >&2
+        find "$windows_temporary" -mindepth 1 -maxdepth 2 >&2
+        failed+=(windows-temporary)
+    fi
+    rm -rf "$windows_temporary"
+fi
 wanted package && echo "== package"
 # The package is built as this user; installing it into a throw-away root, playing two users and
 # running its autopkgtest in a system of its own take root (through sudo when not root).

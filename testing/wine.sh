@@ -18,4 +18,7 @@ mkdir -p "$(dirname "$prefix")"
         touch "$prefix/.made"
     fi
 ) 9>"$prefix.lock"
+# The temporary folder each run had, where Debian's Wine puts its server's folder: wine_end.sh
+# removes it there.
+grep -qxF -- "${TMPDIR:-/tmp}" "$prefix.tmpdirs" 2>/dev/null || echo "${TMPDIR:-/tmp}" >>"$prefix.tmpdirs"
 exec wine "$@"

@@ -5,22 +5,27 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "ScopedHandle.h"
+
 namespace pyramona {
 
-// An auto-reset event: a Wake before the wait ends the next wait, and many ask for one.
+// An auto-reset event: a Wake before the wait ends the next wait, and many ask for one. The
+// header, shared with POSIX, holds it bare (windows.h would bring its macros into every file of
+// the writer); the handles' one guard closes it.
 TWriterWake::TWriterWake(int watchedFd) : FWatchedFd(watchedFd) {
     if (watchedFd != -1) {
         throw std::invalid_argument("Windows has no descriptor for the writer to watch");
     }
-    FEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    if (FEvent == nullptr) {
+    TScopedHandle event(CreateEventW(nullptr, FALSE, FALSE, nullptr));
+    if (!event) {
         throw std::system_error(static_cast<int>(GetLastError()), std::system_category(),
                                 "CreateEventW");
     }
+    FEvent = event.Release();
 }
 
 TWriterWake::~TWriterWake() {
-    CloseHandle(FEvent);
+    const TScopedHandle event(FEvent);
 }
 
 void TWriterWake::Wake() {

@@ -312,7 +312,7 @@ keyboard() {
 # before the program runs); the last search, the display driver's, must be System32's alone.
 library_search() {
     put_program "$scratch/program"
-    drive_env=(WINEDEBUG=+pid,+module)
+    drive_env=('WINEDEBUG=+pid,+module')
     drive "start:$exe" window:30000 process close end:10000
     drive_env=()
     local scenario="the library search of a running program" process searches folder last
@@ -321,11 +321,14 @@ library_search() {
     [[ -n $process ]] || { fail "$scenario: the driver named no process"; return 0; }
     searches=$(grep -aE "^$process:[0-9a-f]+:trace:module:load_dll looking for L\"[^\"]+\" in L\"" \
         "$scratch/wine.log" | sed -E 's/.* looking for L"([^"]+)" in L"([^"]*)".*/\1 in \2/')
-    folder=$(sed 's/\\/\\\\/g' <<<"$(windows_path "$scratch/program")")
+    # The trace doubles every backslash.
+    folder=$(windows_path "$scratch/program")
+    folder=${folder//\\/\\\\}
     grep -qiF "in $folder;" <<<"$(head -n 1 <<<"$searches")" ||
         fail "$scenario: expected Wine's first search in the program's process to name its" \
             "folder $folder, saw: $(head -n 1 <<<"$searches")"
     last=$(tail -n 1 <<<"$searches")
+    # shellcheck disable=SC1003
     [[ $last == *' in C:\\windows\\system32\\' ]] ||
         fail "$scenario: expected the last search by name in System32 alone, saw: $last"
 }
