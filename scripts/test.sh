@@ -92,19 +92,28 @@ failed=()
 # carried between the two programs' count tools.
 linux_build=()
 wanted plain && linux_build=(-DPYRAMONA_LINUX_BUILD="$PWD/build/plain")
-# They leave nothing in the temporary folder, Wine's server folders (wine-XXXXXX) included: run
-# with one of their own, open to the user nobody as /tmp is, it must be empty after them.
+# They leave nothing in the temporary folder, Wine's server folders included: Debian's Wine
+# keeps each server's socket in a folder of /tmp/wine-XXXXXX (of /run/user/UID/wine, where that
+# exists), which stays when the server ends. TMPDIR is left as it is: Debian 13's Wine aborts
+# when it is set. A server's folder made meanwhile whose server has ended (no socket) is a
+# leftover of these tests, or of another run of this machine's at the same time.
+wine_server_folders() {
+    {
+        find "${TMPDIR:-/tmp}" -mindepth 2 -maxdepth 2 -path '*/wine-*/server-*' -type d || true
+        find "/run/user/$(id -u)/wine" -mindepth 1 -maxdepth 1 -name 'server-*' -type d || true
+    } 2>/dev/null | LC_ALL=C sort
+}
 if wanted windows; then
-    windows_temporary=$(mktemp -d)
-    chmod 1777 "$windows_temporary"
-    TMPDIR=$windows_temporary build_and_test windows "" \
-        -DCMAKE_TOOLCHAIN_FILE=cmake/windows-x86_64.cmake "${linux_build[@]}" || failed+=(windows)
-    if [[ -n $(ls -A "$windows_temporary") ]]; then
-        echo "test: the Windows build and its tests left in the temporary folder:" >&2
-        find "$windows_temporary" -mindepth 1 -maxdepth 2 >&2
+    servers_before=$(wine_server_folders)
+    build_and_test windows "" -DCMAKE_TOOLCHAIN_FILE=cmake/windows-x86_64.cmake \
+        "${linux_build[@]}" || failed+=(windows)
+    left=$(LC_ALL=C comm -13 <(echo "$servers_before") <(wine_server_folders) |
+        while IFS= read -r folder; do [[ -e $folder/socket ]] || echo "$folder"; done)
+    if [[ -n $left ]]; then
+        echo "test: the Windows tests left Wine's server folders behind:" >&2
+        echo "$left" >&2
         failed+=(windows-temporary)
     fi
-    rm -rf "$windows_temporary"
 fi
 wanted package && echo "== package"
 # The package is built as this user; installing it into a throw-away root, playing two users and

@@ -337,9 +337,13 @@ library_search() {
 # 250 x 75 at 96 dpi, is 375 x 113, and the button lies wholly inside it.
 high_dpi() {
     put_program "$scratch/program"
-    env HOME="$user_folder/home" "$scratch/bin/$(basename "$wine_sh")" "$prefix" reg add \
-        'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f >/dev/null 2>&1 ||
-        fail "the prefix's LogPixels could not be set"
+    # On the case's display (a Wine server that went on without one, as Wine 10's does, shows
+    # the program's window nowhere); the server then ends, as Wine 10's desktop keeps the DPI it
+    # started with.
+    env HOME="$user_folder/home" DISPLAY="$display" "$scratch/bin/$(basename "$wine_sh")" \
+        "$prefix" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f \
+        >/dev/null 2>&1 || fail "the prefix's LogPixels could not be set"
+    WINEPREFIX="$prefix" wineserver -w
     drive "start:$exe" window:30000 layout close end:10000
     local scenario="the window at 144 dpi" width height left top right bottom
     expect_line "$scenario" '^layout dpi 144, '
