@@ -20,5 +20,6 @@ mkdir -p "$(dirname "$prefix")"
 ) 9>"$prefix.lock"
 # The temporary folder each run had, where Debian's Wine puts its server's folder: wine_end.sh
 # removes it there.
-grep -qxF -- "${TMPDIR:-/tmp}" "$prefix.tmpdirs" 2>/dev/null || echo "${TMPDIR:-/tmp}" >>"$prefix.tmpdirs"
+temporary=${TMPDIR:-/tmp}
+grep -qxF -- "$temporary" "$prefix.tmpdirs" 2>/dev/null || echo "$temporary" >>"$prefix.tmpdirs"
 exec wine "$@"

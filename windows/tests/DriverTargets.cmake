@@ -9,7 +9,8 @@ add_executable(pyramona-driver
 )
 # The API of Windows 10, whose DPI functions read the program's layout; the program's handle
 # guard.
-target_compile_definitions(pyramona-driver PRIVATE UNICODE _UNICODE WINVER=0x0A00 _WIN32_WINNT=0x0A00)
+target_compile_definitions(pyramona-driver PRIVATE
+    UNICODE _UNICODE WINVER=0x0A00 _WIN32_WINNT=0x0A00)
 target_include_directories(pyramona-driver PRIVATE ${PROJECT_SOURCE_DIR}/progress/windows)
 target_link_options(pyramona-driver PRIVATE -municode)
 
