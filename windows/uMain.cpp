@@ -167,9 +167,10 @@ LRESULT TMainForm::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             Dispatch([&] { Arrange(HIWORD(wParam), true, reinterpret_cast<RECT*>(lParam)); });
             return 0;
         case DM_GETDEFID:
-            // The button is the window's default, as a dialog's is: Enter presses it wherever
-            // the focus is, after Tab too, which takes the default style from the focused
-            // button (IsDialogMessageW then asks the window for its default).
+            // The button is the window's default, as a dialog's is. IsDialogMessageW asks for it
+            // at Tab, which then gives the button its default style back, and at Enter, which
+            // presses it (unanswered, Tab leaves the button without that style and Enter
+            // presses nothing).
             return MAKELRESULT(kButtonId, DC_HASDEFID);
         case WM_ACTIVATE:
             // The focus comes back to the button, as in a dialog, while it can be pressed.
