@@ -26,10 +26,8 @@ cleanup() {
     if [[ -e $prefix ]]; then
         "${as_user[@]}" env WINEPREFIX="$prefix" wineserver -k >/dev/null 2>&1 || true
         "${as_user[@]}" env WINEPREFIX="$prefix" wineserver -w >/dev/null 2>&1 || true
-        # The server's folder, which the copy of the prefix named for itself.
-        if [[ -s $prefix/wineserver ]]; then
-            rm -rf "${TMPDIR:-/tmp}/$(cat "$prefix/wineserver")"
-        fi
+        # The prefix goes, and its server's folder, wherever Wine made it.
+        "$(dirname "$wine_sh")/wine_end.sh" "$prefix" >/dev/null 2>&1 || true
     fi
     if [[ -n $xvfb_pid ]]; then
         kill "$xvfb_pid" 2>/dev/null || true
