@@ -99,12 +99,31 @@ failed=()
 linux_build=()
 wanted plain && linux_build=(-DPYRAMONA_LINUX_BUILD="$PWD/build/plain")
 # A release without Wine (Debian testing at times; setup installs it on 12 and 13) builds the
-# Windows program, and says that its tests are left out.
+# Windows program, and says that its tests are left out. Where they run, they leave nothing in
+# the temporary folder, Wine's server folders included: Debian's Wine keeps each server's socket
+# in a folder of /tmp/wine-XXXXXX (of /run/user/UID/wine, where that exists), which stays when
+# the server ends. TMPDIR is left as it is: Debian 13's Wine aborts when it is set. A server's
+# folder made meanwhile whose server has ended (no socket) is a leftover of these tests, or of
+# another run of this machine's at the same time.
+wine_server_folders() {
+    {
+        find "${TMPDIR:-/tmp}" -mindepth 2 -maxdepth 2 -path '*/wine-*/server-*' -type d || true
+        find "/run/user/$(id -u)/wine" -mindepth 1 -maxdepth 1 -name 'server-*' -type d || true
+    } 2>/dev/null | LC_ALL=C sort
+}
 windows=(windows "" -DCMAKE_TOOLCHAIN_FILE=cmake/windows-x86_64.cmake "${linux_build[@]}")
 if ! wanted windows; then
     :
 elif command -v wine >/dev/null; then
+    servers_before=$(wine_server_folders)
     build_and_test "${windows[@]}" -DPYRAMONA_TESTS=ON || failed+=(windows)
+    left=$(LC_ALL=C comm -13 <(echo "$servers_before") <(wine_server_folders) |
+        while IFS= read -r folder; do [[ -e $folder/socket ]] || echo "$folder"; done)
+    if [[ -n $left ]]; then
+        echo "test: the Windows tests left Wine's server folders behind:" >&2
+        echo "$left" >&2
+        failed+=(windows-temporary)
+    fi
 else
     echo "test: $(. /etc/os-release && echo "$PRETTY_NAME") offers no Wine: the Windows build's" \
         "tests are left out"

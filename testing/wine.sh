@@ -18,4 +18,8 @@ mkdir -p "$(dirname "$prefix")"
         touch "$prefix/.made"
     fi
 ) 9>"$prefix.lock"
+# The temporary folder each run had, where Debian's Wine puts its server's folder: wine_end.sh
+# removes it there.
+temporary=${TMPDIR:-/tmp}
+grep -qxF -- "$temporary" "$prefix.tmpdirs" 2>/dev/null || echo "$temporary" >>"$prefix.tmpdirs"
 exec wine "$@"

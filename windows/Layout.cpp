@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Form.h"
+#include "ScopedHandle.h"
 
 namespace pyramona {
 namespace {
@@ -68,13 +69,12 @@ LOGFONTW FormFont(UINT dpi) {
 }
 
 SIZE MeasureText(HFONT font, const std::wstring& text) {
-    const HDC dc = CreateCompatibleDC(nullptr);
-    const HGDIOBJ previous = SelectObject(dc, font);
+    const TScopedMemoryDc dc(CreateCompatibleDC(nullptr));
+    const HGDIOBJ previous = SelectObject(dc.Get(), font);
     RECT bounds{0, 0, 0, 0};
-    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &bounds,
+    DrawTextW(dc.Get(), text.c_str(), static_cast<int>(text.size()), &bounds,
               DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX | DT_LEFT);
-    SelectObject(dc, previous);
-    DeleteDC(dc);
+    SelectObject(dc.Get(), previous);
     return SIZE{bounds.right - bounds.left, bounds.bottom - bounds.top};
 }
 

@@ -16,6 +16,12 @@
 #include "uMain.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
+    // Before anything loads a library by name: from System32 alone, never from the program's
+    // folder (Downloads, a stick), where a DLL of that name may lie beside pyramona.exe, nor
+    // from the current folder. What the executable imports is bound before this runs, from the
+    // known DLLs and the manifest's common controls.
+    SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+
     // The common controls of version 6 that the manifest asks for, with the system's styles.
     INITCOMMONCONTROLSEX controls{};
     controls.dwSize = sizeof controls;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "Dispatch.h"
 #include "EndBound.h"
@@ -12,6 +13,7 @@
 #include "IntegerText.h"
 #include "Layout.h"
 #include "MessageBoxes.h"
+#include "Resources.h"
 #include "SingleInstance.h"
 #include "WideText.h"
 
@@ -32,8 +34,6 @@ constexpr UINT kRefreshMilliseconds = static_cast<UINT>(kRefreshInterval.count()
 // carries data: each only has the window's thread come and look.
 constexpr UINT kHandOverMessage = WM_APP + 1;
 constexpr UINT kFailedCheckpointMessage = WM_APP + 2;
-// The program's icon in pyramona.rc.
-constexpr WORD kIconId = 1;
 
 std::wstring WindowText(HWND window) {
     std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
@@ -47,12 +47,12 @@ void RegisterFormClass(HINSTANCE instance, WNDPROC procedure) {
     formClass.cbSize = sizeof formClass;
     formClass.lpfnWndProc = procedure;
     formClass.hInstance = instance;
-    formClass.hIcon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(kIconId), IMAGE_ICON,
-                                                    GetSystemMetrics(SM_CXICON),
+    formClass.hIcon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(PYRAMONA_ICON_ID),
+                                                    IMAGE_ICON, GetSystemMetrics(SM_CXICON),
                                                     GetSystemMetrics(SM_CYICON), LR_DEFAULTCOLOR));
     formClass.hIconSm = static_cast<HICON>(
-        LoadImageW(instance, MAKEINTRESOURCEW(kIconId), IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
-                   GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
+        LoadImageW(instance, MAKEINTRESOURCEW(PYRAMONA_ICON_ID), IMAGE_ICON,
+                   GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
     formClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
     formClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     formClass.lpszClassName = kFormClass;
@@ -101,9 +101,6 @@ TMainForm::~TMainForm() {
     // writer reads the worker's count.
     ProgressKeeper.reset();
     CalcThread.reset();
-    if (FFont != nullptr) {
-        DeleteObject(FFont);
-    }
     MainForm = nullptr;
 }
 
@@ -172,6 +169,12 @@ LRESULT TMainForm::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_DPICHANGED:
             Dispatch([&] { Arrange(HIWORD(wParam), true, reinterpret_cast<RECT*>(lParam)); });
             return 0;
+        case DM_GETDEFID:
+            // The button is the window's default, as a dialog's is. IsDialogMessageW asks for it
+            // at Tab, which then gives the button its default style back, and at Enter, which
+            // presses it (unanswered, Tab leaves the button without that style and Enter
+            // presses nothing).
+            return MAKELRESULT(kButtonId, DC_HASDEFID);
         case WM_ACTIVATE:
             // The focus comes back to the button, as in a dialog, while it can be pressed.
             if (LOWORD(wParam) != WA_INACTIVE) {
@@ -222,20 +225,18 @@ void TMainForm::CreateControls() {
 }
 
 void TMainForm::Arrange(UINT dpi, bool fresh, const RECT* frame) {
-    if (FFont == nullptr || dpi != FDpi) {
+    if (!FFont || dpi != FDpi) {
         const LOGFONTW logFont = FormFont(dpi);
-        const HFONT font = CreateFontIndirectW(&logFont);
+        TScopedGdiObject<HFONT> font(CreateFontIndirectW(&logFont));
         for (const HWND control : {Button, L_Objem, L_PopisObj}) {
-            SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+            SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font.Get()), TRUE);
         }
-        if (FFont != nullptr) {
-            DeleteObject(FFont);
-        }
-        FFont = font;
+        // The controls use the new font from here on: the old one goes.
+        FFont = std::move(font);
         FDpi = dpi;
     }
-    const TLayout layout = LayOut(dpi, MeasureText(FFont, WindowText(L_PopisObj)),
-                                  MeasureText(FFont, WindowText(L_Objem)));
+    const TLayout layout = LayOut(dpi, MeasureText(FFont.Get(), WindowText(L_PopisObj)),
+                                  MeasureText(FFont.Get(), WindowText(L_Objem)));
     const auto place = [](HWND control, const RECT& where) {
         MoveWindow(control, where.left, where.top, where.right - where.left,
                    where.bottom - where.top, TRUE);

@@ -9,6 +9,7 @@
 
 #include "CalcThread.h"
 #include "ProgressKeeper.h"
+#include "ScopedHandle.h"
 
 namespace pyramona {
 
@@ -25,7 +26,7 @@ class TMainForm {
     explicit TMainForm(
         std::chrono::milliseconds checkpointInterval = TProgressKeeper::kCheckpointInterval);
     // Destroys the window if it is still there (which runs FormDestroy), then lets the worker
-    // go: it is never waited for.
+    // go: it is never waited for. The controls' font goes last, after the controls.
     ~TMainForm();
 
     TMainForm(const TMainForm&) = delete;
@@ -76,7 +77,8 @@ class TMainForm {
 
     const std::chrono::milliseconds FCheckpointInterval;
     HWND FHandle = nullptr;
-    HFONT FFont = nullptr;
+    // The controls' font, at FDpi; it outlives them, as the window goes before the form.
+    TScopedGdiObject<HFONT> FFont;
     UINT FDpi = USER_DEFAULT_SCREEN_DPI;
 };
 

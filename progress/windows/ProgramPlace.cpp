@@ -6,23 +6,10 @@
 #include <string>
 
 #include "LongPath.h"
+#include "ScopedHandle.h"
 #include "TemporaryNames.h"
 
 namespace pyramona {
-namespace {
-
-// A handle, closed when it goes out of scope.
-struct THandle {
-    HANDLE FHandle;
-    ~THandle() {
-        if (FHandle != INVALID_HANDLE_VALUE) {
-            CloseHandle(FHandle);
-        }
-    }
-    bool Valid() const { return FHandle != INVALID_HANDLE_VALUE; }
-};
-
-}  // namespace
 
 // The buffer grows until the whole path fits: a program may lie deeper than MAX_PATH.
 std::optional<std::filesystem::path> RunningExecutable() {
@@ -71,16 +58,17 @@ TLookup LookAt(const std::filesystem::path& path) {
 // gone again when closed.
 bool FolderTakesTheSave(const std::filesystem::path& programFolder) {
     const std::filesystem::path beside = programFolder / L"work.ini";
-    const THandle probe{CreateFileW(
+    const TScopedHandle probe(CreateFileW(
         LongPath(TemporaryBeside(beside, GetCurrentProcessId())).c_str(), GENERIC_WRITE, 0, nullptr,
-        CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr)};
-    if (probe.Valid()) {
+        CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+    if (probe) {
         return true;
     }
-    const THandle existing{CreateFileW(LongPath(beside).c_str(), GENERIC_WRITE,
-                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)};
-    return existing.Valid();
+    const TScopedHandle existing(CreateFileW(LongPath(beside).c_str(), GENERIC_WRITE,
+                                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                             nullptr));
+    return static_cast<bool>(existing);
 }
 
 bool IsNamed(std::string_view name, std::string_view other) {

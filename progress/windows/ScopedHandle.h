@@ -1,8 +1,9 @@
 #pragma once
 // The one guard of the Windows program's handles: a handle owned by one object, closed by that
 // object's going, whichever way the code leaves its scope. For a kernel object (a file, an
-// event, a mutex, a file mapping, a process, a thread, a token), TScopedHandle; for a GDI
-// object (a font, a bitmap, a brush), TScopedGdiObject.
+// event, a mutex, a file mapping, a process, a thread, a token, a snapshot), TScopedHandle; for
+// a GDI object (a font, a bitmap, a brush), TScopedGdiObject; for a device context made in
+// memory (CreateCompatibleDC), TScopedMemoryDc.
 
 #include <windows.h>
 
@@ -54,5 +55,6 @@ class TScoped {
 using TScopedHandle = TScoped<HANDLE, &CloseHandle>;
 template <typename TGdiObject>
 using TScopedGdiObject = TScoped<TGdiObject, &DeleteObject>;
+using TScopedMemoryDc = TScoped<HDC, &DeleteDC>;
 
 }  // namespace pyramona

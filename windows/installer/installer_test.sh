@@ -22,9 +22,10 @@ unset DISPLAY WAYLAND_DISPLAY
 prefix=$HOME/prefix
 export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 xvfb_pid=
-# Ends the Wine programs of the test's own prefix alone, and its X server.
+# Ends the Wine programs of the test's own prefix alone, and its X server; the prefix goes, and
+# its server's folder in the temporary folder with it.
 end() {
-    WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
+    "$(dirname "${BASH_SOURCE[0]}")/../../testing/wine_end.sh" "$prefix"
     [[ -z $xvfb_pid ]] || kill "$xvfb_pid" 2>/dev/null || true
 }
 trap end EXIT
@@ -198,7 +199,11 @@ lend_prefix() {
     mkdir -p "$HOME/user"
     if (($(id -u) == 0)); then
         chmod 755 "$(dirname "$HOME")" "$HOME" "$HOME/user"
-        # Debian's Wine names its server's folder in the prefix: nobody's server gets its own.
+        # Debian's Wine names its server's folder in the prefix: nobody's server gets its own,
+        # and the ended server's folder goes.
+        if [[ -s $WINEPREFIX/wineserver ]]; then
+            rm -rf "${TMPDIR:-/tmp}/$(cat "$WINEPREFIX/wineserver")"
+        fi
         rm -f "$WINEPREFIX/wineserver"
         chown -R nobody "$WINEPREFIX" "$HOME/user"
         as_user=(runuser -u nobody --)

@@ -27,6 +27,11 @@
 //   windows          how many windows of the main window's class exist
 //   cover            shows a window of the driver's own and puts it in the foreground
 //   foreground       which window is in the foreground
+//   process          the main window's process id, in hexadecimal, as Wine's +pid shows it
+//   threads          the priorities of the main window's process's threads, lowest first
+//   layout           the main window's DPI, its client area's size and the button's place
+//                    in it, in the window's own pixels: "layout dpi D, client W x H, button
+//                    LEFT TOP RIGHT BOTTOM"
 //   sleep:MS         waits, answering the driver's own messages
 
 #include <windows.h>

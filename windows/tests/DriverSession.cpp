@@ -1,8 +1,12 @@
 #include "DriverSession.h"
 
+#include <tlhelp32.h>
+
 #include <algorithm>
 #include <cwchar>
 #include <map>
+#include <utility>
+#include <vector>
 
 #include "DriverWait.h"
 #include "ProgramWindows.h"
@@ -42,11 +46,6 @@ LRESULT CALLBACK CoverProcedure(HWND window, UINT message, WPARAM wParam, LPARAM
 }  // namespace
 
 TDriverSession::~TDriverSession() {
-    for (HANDLE process : {FStarted, FMainProcess}) {
-        if (process != nullptr) {
-            CloseHandle(process);
-        }
-    }
     if (FCover != nullptr) {
         DestroyWindow(FCover);
     }
@@ -75,17 +74,17 @@ std::wstring TDriverSession::Run(const std::wstring& command) {
         return WaitForBox(Timeout(argument));
     }
     if (name == L"end") {
-        if (FMainProcess == nullptr) {
+        if (!FMainProcess) {
             throw TCommandError{L"no main window found yet"};
         }
-        return L"end " + WaitForEnd(FMainProcess, Timeout(argument)) + BoxShown();
+        return L"end " + WaitForEnd(FMainProcess.Get(), Timeout(argument)) + BoxShown();
     }
     if (name == L"exit") {
-        if (FStarted == nullptr) {
+        if (!FStarted) {
             throw TCommandError{L"no program started yet"};
         }
         int most = 0;
-        const std::wstring end = WaitForEnd(FStarted, Timeout(argument),
+        const std::wstring end = WaitForEnd(FStarted.Get(), Timeout(argument),
                                             [&] { most = std::max(most, CountMainWindows()); });
         return L"exit " + end + L", with at most " + Number(most) + L" main windows meanwhile";
     }
@@ -102,7 +101,8 @@ std::wstring TDriverSession::Run(const std::wstring& command) {
         {L"label", &TDriverSession::Label},           {L"ok", &TDriverSession::Ok},
         {L"close", &TDriverSession::Close},           {L"kill", &TDriverSession::Kill},
         {L"foreground", &TDriverSession::Foreground}, {L"cover", &TDriverSession::Cover},
-        {L"windows", &TDriverSession::CountWindows},
+        {L"windows", &TDriverSession::CountWindows},  {L"process", &TDriverSession::Process},
+        {L"threads", &TDriverSession::Threads},       {L"layout", &TDriverSession::Layout},
     };
     const auto found = plain.find(name);
     if (found == plain.end() || colon != std::wstring::npos) {
@@ -131,16 +131,13 @@ std::wstring TDriverSession::Start(const std::wstring& commandLine, bool asProgr
                         &startup, &started)) {
         throw TCommandError{L"cannot start " + line + L": error " + Number(GetLastError())};
     }
-    CloseHandle(started.hThread);
+    const TScopedHandle thread(started.hThread);
+    TScopedHandle process(started.hProcess);
     if (!asProgram) {
-        CloseHandle(started.hProcess);
         Mark(L"the request");
         return L"ran " + commandLine;
     }
-    if (FStarted != nullptr) {
-        CloseHandle(FStarted);
-    }
-    FStarted = started.hProcess;
+    FStarted = std::move(process);
     FStartedId = started.dwProcessId;
     Mark(L"the start");
     return L"started";
@@ -152,12 +149,10 @@ std::wstring TDriverSession::WaitForWindow(milliseconds timeout) {
     if (!shown) {
         throw TCommandError{L"no main window within " + Number(timeout.count()) + L" ms"};
     }
-    if (FMainProcess != nullptr) {
-        CloseHandle(FMainProcess);
-    }
-    FMainProcess = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION,
-                               FALSE, OwnerProcess(FMain));
-    if (FMainProcess == nullptr) {
+    FMainProcess.Reset(
+        OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE,
+                    OwnerProcess(FMain)));
+    if (!FMainProcess) {
         throw TCommandError{L"cannot open the main window's process"};
     }
     return L"window " + WindowText(FMain);
@@ -221,7 +216,7 @@ std::wstring TDriverSession::NextLabel(milliseconds timeout) {
 std::wstring TDriverSession::WaitForAnswer(milliseconds timeout) {
     // A posted click or a typed key is in the program's queue until the program takes it.
     const HWND button = Control(ButtonId);
-    const DWORD process = GetProcessId(FMainProcess);
+    const DWORD process = GetProcessId(FMainProcess.Get());
     const bool answered = WaitUntil(
         [&] { return !IsWindowEnabled(button) || FindMessageBox(process) != nullptr; }, timeout);
     if (!answered) {
@@ -231,7 +226,7 @@ std::wstring TDriverSession::WaitForAnswer(milliseconds timeout) {
 }
 
 std::wstring TDriverSession::WaitForBox(milliseconds timeout) {
-    const DWORD process = FMainProcess != nullptr ? GetProcessId(FMainProcess) : FStartedId;
+    const DWORD process = FMainProcess ? GetProcessId(FMainProcess.Get()) : FStartedId;
     if (process == 0) {
         throw TCommandError{L"no program started or found yet"};
     }
@@ -264,7 +259,7 @@ std::wstring TDriverSession::Close() {
 
 std::wstring TDriverSession::Kill() {
     MainWindow();
-    if (!TerminateProcess(FMainProcess, 1)) {
+    if (!TerminateProcess(FMainProcess.Get(), 1)) {
         throw TCommandError{L"TerminateProcess failed: error " + Number(GetLastError())};
     }
     Mark(L"the kill");
@@ -289,7 +284,7 @@ std::wstring TDriverSession::WaitForEnd(HANDLE process, milliseconds timeout,
 }
 
 std::wstring TDriverSession::BoxShown() const {
-    const HWND box = FindMessageBox(GetProcessId(FMainProcess));
+    const HWND box = FindMessageBox(GetProcessId(FMainProcess.Get()));
     return box != nullptr ? L"; a box shows: " + OneLine(BoxText(box)) : L"";
 }
 
@@ -304,7 +299,7 @@ std::wstring TDriverSession::Foreground() {
     if (window == FCover) {
         return L"foreground cover";
     }
-    if (FMainProcess != nullptr && window == FindMessageBox(GetProcessId(FMainProcess))) {
+    if (FMainProcess && window == FindMessageBox(GetProcessId(FMainProcess.Get()))) {
         return L"foreground box";
     }
     return L"foreground other " + ClassName(window) + L" \"" + WindowText(window) + L"\"";
@@ -333,6 +328,64 @@ std::wstring TDriverSession::Cover() {
 
 std::wstring TDriverSession::CountWindows() {
     return L"windows " + Number(CountMainWindows());
+}
+
+std::wstring TDriverSession::Process() {
+    // In hexadecimal, four digits at least, as Wine's debug channels name a process (+pid).
+    wchar_t id[16] = {};
+    std::swprintf(id, 16, L"%04lx", static_cast<unsigned long>(OwnerProcess(MainWindow())));
+    return std::wstring(L"process ") + id;
+}
+
+std::wstring TDriverSession::Threads() {
+    const DWORD process = OwnerProcess(MainWindow());
+    const TScopedHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
+    if (!snapshot) {
+        throw TCommandError{L"CreateToolhelp32Snapshot failed: error " + Number(GetLastError())};
+    }
+    std::vector<int> priorities;
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Thread32First(snapshot.Get(), &entry); more;
+         more = Thread32Next(snapshot.Get(), &entry)) {
+        if (entry.th32OwnerProcessID != process) {
+            continue;
+        }
+        // A thread that ended since the snapshot is left out.
+        const TScopedHandle thread(
+            OpenThread(THREAD_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ThreadID));
+        const int priority =
+            thread ? GetThreadPriority(thread.Get()) : THREAD_PRIORITY_ERROR_RETURN;
+        if (priority != THREAD_PRIORITY_ERROR_RETURN) {
+            priorities.push_back(priority);
+        }
+    }
+    std::ranges::sort(priorities);
+    std::wstring line = L"threads " + Number(static_cast<long long>(priorities.size())) + L" at";
+    for (const int priority : priorities) {
+        line += L" " + Number(priority);
+    }
+    return line;
+}
+
+std::wstring TDriverSession::Layout() {
+    // Read as the program sees itself, in its monitor's pixels: a driver unaware of the DPI
+    // would be told the sizes scaled back to 96 dpi.
+    const DPI_AWARENESS_CONTEXT before =
+        SetThreadDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
+    const HWND main = MainWindow();
+    RECT client{};
+    GetClientRect(main, &client);
+    RECT button{};
+    GetWindowRect(Control(ButtonId), &button);
+    MapWindowPoints(nullptr, main, reinterpret_cast<POINT*>(&button), 2);
+    const UINT dpi = GetDpiForWindow(main);
+    if (before != nullptr) {
+        SetThreadDpiAwarenessContext(before);
+    }
+    return L"layout dpi " + Number(dpi) + L", client " + Number(client.right) + L" x " +
+           Number(client.bottom) + L", button " + Number(button.left) + L" " + Number(button.top) +
+           L" " + Number(button.right) + L" " + Number(button.bottom);
 }
 
 HWND TDriverSession::MainWindow() const {

@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 
+#include "ScopedHandle.h"
+
 namespace pyramona::driver {
 
 // A command that cannot be carried out (unknown, a bad argument, no main window found yet).
@@ -49,6 +51,9 @@ class TDriverSession {
     std::wstring Foreground();
     std::wstring Cover();
     std::wstring CountWindows();
+    std::wstring Process();
+    std::wstring Threads();
+    std::wstring Layout();
 
     HWND MainWindow() const;
     HWND Control(int id) const;
@@ -56,10 +61,10 @@ class TDriverSession {
     void Mark(const wchar_t* what);
 
     // The last program started by the driver, and the process of the main window found.
-    HANDLE FStarted = nullptr;
+    TScopedHandle FStarted;
     DWORD FStartedId = 0;
     HWND FMain = nullptr;
-    HANDLE FMainProcess = nullptr;
+    TScopedHandle FMainProcess;
     HWND FBox = nullptr;
     HWND FCover = nullptr;
     std::chrono::steady_clock::time_point FMoment = std::chrono::steady_clock::now();

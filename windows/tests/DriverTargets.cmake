@@ -7,7 +7,11 @@ add_executable(pyramona-driver
     ${CMAKE_CURRENT_LIST_DIR}/DriverWait.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ProgramWindows.cpp
 )
-target_compile_definitions(pyramona-driver PRIVATE UNICODE _UNICODE)
+# The API of Windows 10, whose DPI functions read the program's layout; the program's handle
+# guard.
+target_compile_definitions(pyramona-driver PRIVATE
+    UNICODE _UNICODE WINVER=0x0A00 _WIN32_WINNT=0x0A00)
+target_include_directories(pyramona-driver PRIVATE ${PROJECT_SOURCE_DIR}/progress/windows)
 target_link_options(pyramona-driver PRIVATE -municode)
 
 if(NOT PYRAMONA_PROGRAM_TESTS)
@@ -28,6 +32,8 @@ set(windows_program_cases
     Keyboard
     TwoFoldersOfOneDrive
     SecondStartDuringTheEnd
+    LibrarySearch
+    HighDpi
 )
 foreach(case IN LISTS windows_program_cases)
     add_test(NAME WindowsProgramTest.${case}

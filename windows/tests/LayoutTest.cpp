@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "ScopedHandle.h"
+
 namespace pyramona {
 namespace {
 
@@ -11,14 +13,14 @@ namespace {
 struct TMeasured {
     explicit TMeasured(UINT dpi) : Dpi(dpi) {
         const LOGFONTW logFont = FormFont(dpi);
-        Font = CreateFontIndirectW(&logFont);
+        Font.Reset(CreateFontIndirectW(&logFont));
     }
-    ~TMeasured() { DeleteObject(Font); }
     TLayout For(const std::wstring& count) const {
-        return LayOut(Dpi, MeasureText(Font, L"Testovan\u00FD objem:"), MeasureText(Font, count));
+        return LayOut(Dpi, MeasureText(Font.Get(), L"Testovan\u00FD objem:"),
+                      MeasureText(Font.Get(), count));
     }
     const UINT Dpi;
-    HFONT Font;
+    TScopedGdiObject<HFONT> Font;
 };
 
 int Width(const RECT& r) {
@@ -33,7 +35,7 @@ TEST_P(LayoutTest, ScalesTheFormAndShowsTheCaptionWhole) {
     const UINT dpi = GetParam();
     const TMeasured measured(dpi);
     const TLayout layout = measured.For(L"0");
-    const SIZE caption = MeasureText(measured.Font, L"Testovan\u00FD objem:");
+    const SIZE caption = MeasureText(measured.Font.Get(), L"Testovan\u00FD objem:");
     EXPECT_EQ(layout.Client.cx, Scale(250, dpi)) << "dpi " << dpi;
     EXPECT_EQ(layout.Client.cy, Scale(75, dpi)) << "dpi " << dpi;
     EXPECT_EQ(layout.Button.left, Scale(8, dpi)) << "dpi " << dpi;
@@ -55,7 +57,7 @@ TEST_P(LayoutTest, WidensTheWindowForTheLongestCount) {
     const TMeasured measured(dpi);
     const std::wstring count = L"-9223372036854775808";
     const TLayout layout = measured.For(count);
-    EXPECT_GE(Width(layout.Count), MeasureText(measured.Font, count).cx) << "dpi " << dpi;
+    EXPECT_GE(Width(layout.Count), MeasureText(measured.Font.Get(), count).cx) << "dpi " << dpi;
     EXPECT_GE(layout.Client.cx, layout.Count.right + Scale(9, dpi)) << "dpi " << dpi;
     EXPECT_GE(layout.Client.cx, Scale(250, dpi)) << "dpi " << dpi;
 }

@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "ScopedHandle.h"
+
 namespace pyramona::driver {
 
 namespace {
@@ -71,18 +73,18 @@ std::vector<DWORD> Picture(int width, int height, Draw draw) {
     format.bmiHeader.biPlanes = 1;
     format.bmiHeader.biBitCount = 32;
     void* bits = nullptr;
-    const HBITMAP bitmap = CreateDIBSection(nullptr, &format, DIB_RGB_COLORS, &bits, nullptr, 0);
+    const TScopedGdiObject<HBITMAP> bitmap(
+        CreateDIBSection(nullptr, &format, DIB_RGB_COLORS, &bits, nullptr, 0));
     std::vector<DWORD> pixels;
-    if (bitmap != nullptr) {
-        const HDC context = CreateCompatibleDC(nullptr);
-        const HGDIOBJ before = SelectObject(context, bitmap);
-        draw(context);
+    if (bitmap) {
+        const TScopedMemoryDc context(CreateCompatibleDC(nullptr));
+        const HGDIOBJ before = SelectObject(context.Get(), bitmap.Get());
+        draw(context.Get());
         GdiFlush();
         const auto* first = static_cast<const DWORD*>(bits);
         pixels.assign(first, first + width * height);
-        SelectObject(context, before);
-        DeleteDC(context);
-        DeleteObject(bitmap);
+        // The bitmap goes after the context, and out of it.
+        SelectObject(context.Get(), before);
     }
     return pixels;
 }
@@ -156,11 +158,10 @@ std::wstring IconShown(HWND box) {
         // The box's colour is the corner's, which the system's icons leave clear.
         const DWORD colour = shown.front();
         const std::vector<DWORD> drawn = Picture(width, height, [&](HDC context) {
-            const HBRUSH brush =
-                CreateSolidBrush(RGB(GetBValue(colour), GetGValue(colour), GetRValue(colour)));
+            const TScopedGdiObject<HBRUSH> brush(
+                CreateSolidBrush(RGB(GetBValue(colour), GetGValue(colour), GetRValue(colour))));
             const RECT all{0, 0, width, height};
-            FillRect(context, &all, brush);
-            DeleteObject(brush);
+            FillRect(context, &all, brush.Get());
             DrawIconEx(context, 0, 0, LoadIconW(nullptr, kind.icon), width, height, 0, nullptr,
                        DI_NORMAL);
         });

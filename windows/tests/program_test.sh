@@ -17,6 +17,8 @@ chmod 755 "$scratch"
 user_folder=$scratch/user
 prefix=$user_folder/prefix
 as_user=()
+# More of the environment of the driver's run, and so of the programs it starts (WINEDEBUG).
+drive_env=()
 xvfb_pid=
 failures=0
 
@@ -24,10 +26,8 @@ cleanup() {
     if [[ -e $prefix ]]; then
         "${as_user[@]}" env WINEPREFIX="$prefix" wineserver -k >/dev/null 2>&1 || true
         "${as_user[@]}" env WINEPREFIX="$prefix" wineserver -w >/dev/null 2>&1 || true
-        # The server's folder, which the copy of the prefix named for itself.
-        if [[ -s $prefix/wineserver ]]; then
-            rm -rf "${TMPDIR:-/tmp}/$(cat "$prefix/wineserver")"
-        fi
+        # The prefix goes, and its server's folder, wherever Wine made it.
+        "$(dirname "$wine_sh")/wine_end.sh" "$prefix" >/dev/null 2>&1 || true
     fi
     if [[ -n $xvfb_pid ]]; then
         kill "$xvfb_pid" 2>/dev/null || true
@@ -95,7 +95,7 @@ windows_path() {
 # through a file: a program it started and that outlives it holds what it was given.
 drive() {
     local status=0
-    "${as_user[@]}" env HOME="$user_folder/home" DISPLAY="$display" \
+    "${as_user[@]}" env HOME="$user_folder/home" DISPLAY="$display" "${drive_env[@]}" \
         "$scratch/bin/$(basename "$wine_sh")" "$prefix" "$scratch/bin/$(basename "$driver")" "$@" \
         >"$scratch/said" 2>"$scratch/wine.log" </dev/null || status=$?
     said=$(cat "$scratch/said")
@@ -165,11 +165,14 @@ save_and_load_back() {
 
 first_run() {
     put_program "$scratch/program"
-    drive "start:$exe" window:30000 controls click answer:5000 controls next-label:5000 close end:10000
+    drive "start:$exe" window:30000 controls click answer:5000 controls threads next-label:5000 \
+        close end:10000
     local scenario="no work.ini beside the program"
     expect_line "$scenario, at the start" \
         '^controls button "Spustit" enabled, caption "Testovaný objem:", count "0"$'
     expect_line "$scenario, after the click" '^controls button "Spustit" disabled, .* count "0"$'
+    # The search runs at idle priority, below every ordinary thread: the lowest listed first.
+    expect_line "$scenario, the search's thread after the click" '^threads [0-9]+ at -15( |$)'
     expect_first_tick "$scenario" 2
     expect_line "$scenario, the close" '^end 0 after [0-9]+ ms from the close$'
     expect_at_least "$scenario, the close" "a count in work.ini" \
@@ -338,7 +341,8 @@ second_start_during_the_end() {
 keyboard() {
     put_program "$scratch/program"
     local keys
-    for keys in "key:space" "key:enter" "key:tab key:space" "key:tab key:tab key:enter"; do
+    for keys in "key:space" "key:enter" "key:tab key:space" "key:tab key:enter" \
+        "key:tab key:tab key:enter"; do
         rm -f "$scratch/program/work.ini"
         # shellcheck disable=SC2086
         drive "start:$exe" window:30000 sleep:500 foreground $keys answer:5000 controls close end:10000
@@ -347,6 +351,62 @@ keyboard() {
             '^controls button "Spustit" disabled, '
         expect_line "the keys ${keys//key:/}, the close" '^end 0 after [0-9]+ ms from the close$'
     done
+}
+
+# A library loaded by name once the program runs is looked for in System32 alone, not in the
+# program's folder, where a DLL of that name may have been planted. Under Wine no planted DLL
+# shows it: each library the program loads after its start is one of Wine's own, which Wine
+# takes over a file of that name wherever it lies. Wine's loader says where it looks (+module),
+# in the program's process (+pid): at the start, the folder is searched (the imports, bound
+# before the program runs); the last search, the display driver's, must be System32's alone.
+library_search() {
+    put_program "$scratch/program"
+    drive_env=('WINEDEBUG=+pid,+module')
+    drive "start:$exe" window:30000 process close end:10000
+    drive_env=()
+    local scenario="the library search of a running program" process searches folder last
+    expect_line "$scenario, the close" '^end 0 after [0-9]+ ms from the close$'
+    process=$(said_number '^process ([0-9a-f]+)$')
+    [[ -n $process ]] || { fail "$scenario: the driver named no process"; return 0; }
+    searches=$(grep -aE "^$process:[0-9a-f]+:trace:module:load_dll looking for L\"[^\"]+\" in L\"" \
+        "$scratch/wine.log" | sed -E 's/.* looking for L"([^"]+)" in L"([^"]*)".*/\1 in \2/')
+    # The trace doubles every backslash.
+    folder=$(windows_path "$scratch/program")
+    folder=${folder//\\/\\\\}
+    grep -qiF "in $folder;" <<<"$(head -n 1 <<<"$searches")" ||
+        fail "$scenario: expected Wine's first search in the program's process to name its" \
+            "folder $folder, saw: $(head -n 1 <<<"$searches")"
+    last=$(tail -n 1 <<<"$searches")
+    # shellcheck disable=SC1003
+    [[ $last == *' in C:\\windows\\system32\\' ]] ||
+        fail "$scenario: expected the last search by name in System32 alone, saw: $last"
+}
+
+# At 144 dpi (Windows' 150 %), the window is laid out at its monitor's DPI: its client area,
+# 250 x 75 at 96 dpi, is 375 x 113, and the button lies wholly inside it.
+high_dpi() {
+    put_program "$scratch/program"
+    # On the case's display (a Wine server that went on without one, as Wine 10's does, shows
+    # the program's window nowhere); the server then ends, as Wine 10's desktop keeps the DPI it
+    # started with.
+    env HOME="$user_folder/home" DISPLAY="$display" "$scratch/bin/$(basename "$wine_sh")" \
+        "$prefix" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f \
+        >/dev/null 2>&1 || fail "the prefix's LogPixels could not be set"
+    WINEPREFIX="$prefix" wineserver -w
+    drive "start:$exe" window:30000 layout close end:10000
+    local scenario="the window at 144 dpi" width height left top right bottom
+    expect_line "$scenario" '^layout dpi 144, '
+    width=$(said_number '^layout .*, client ([0-9]+) x .*')
+    height=$(said_number '^layout .*, client [0-9]+ x ([0-9]+),.*')
+    read -r left top right bottom <<<"$(said_number '^layout .*, button (.*)$')"
+    # Halfway between the layout at 144 dpi and the one at 96.
+    expect_at_least "$scenario" "a client area's width" "$width" 312
+    expect_at_least "$scenario" "a client area's height" "$height" 94
+    if [[ -z $bottom ]] || ((left < 0 || top < 0 || right > width || bottom > height)); then
+        fail "$scenario: expected the button inside the client area of $width x $height, saw" \
+            "it at '$left $top $right $bottom'"
+    fi
+    expect_line "$scenario, the close" '^end 0 after [0-9]+ ms from the close$'
 }
 
 case $case_name in
@@ -361,6 +421,8 @@ case $case_name in
     Keyboard) run=keyboard ;;
     TwoFoldersOfOneDrive) run=two_folders_of_one_drive ;;
     SecondStartDuringTheEnd) run=second_start_during_the_end ;;
+    LibrarySearch) run=library_search ;;
+    HighDpi) run=high_dpi ;;
     *)
         echo "program_test.sh: no case '$case_name'" >&2
         exit 2

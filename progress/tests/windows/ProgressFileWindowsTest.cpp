@@ -11,6 +11,7 @@
 
 #include "LongPath.h"
 #include "ProgressFileFixture.h"
+#include "ScopedHandle.h"
 
 namespace pyramona {
 namespace {
@@ -68,17 +69,17 @@ TEST_F(ProgressFileTest, TheSweepRemovesOnlyTemporariesThatNoSaveHolds) {
     for (const fs::path& file : {stale, held, other}) {
         Write(file, "left");
     }
-    const HANDLE holder =
-        CreateFileW(held.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    TScopedHandle holder(CreateFileW(held.c_str(), GENERIC_WRITE,
+                                     FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(holder);
     OVERLAPPED whole{};
-    ASSERT_TRUE(LockFileEx(holder, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &whole));
+    ASSERT_TRUE(LockFileEx(holder.Get(), LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &whole));
     SaveCount(FFile, 7);
     EXPECT_FALSE(Exists(stale)) << "left by a killed save";
     EXPECT_TRUE(Exists(held)) << "held by a save under way";
     EXPECT_TRUE(Exists(other)) << "named unlike a save's";
-    CloseHandle(holder);
+    holder.Reset();
     EXPECT_EQ(LoadCount(FFile), 7);
 }
 
