@@ -91,7 +91,8 @@ void TProgressKeeper::SaveAtEnd(TEnd end) {
     if (!FWriter) {
         return;
     }
-    const std::exception_ptr failure = FWriter->SaveAtEnd();
+    const std::exception_ptr failure =
+        FWriter->SaveAtEnd(std::chrono::steady_clock::now() + TProgressWriter::kEndRetryFor);
     if (failure == nullptr) {
         return;
     }

@@ -70,7 +70,8 @@ class TProgressKeeper {
     void StartCheckpoints();
 
     // The end's save, from any thread: waits for a write under way, then for the count reached
-    // to be written; nothing is written after it. Only the first call saves; a later one from
+    // to be written (held up by another program, for at most TProgressWriter::kEndRetryFor from
+    // the call); nothing is written after it. Only the first call saves; a later one from
     // another thread returns once that save is done. A failure is thrown (EIniFileError), for
     // the event dispatch's error box, only when the user closed the window; after a session
     // signal, or with the display gone, nobody may be there to answer a box, and it goes to

@@ -43,16 +43,18 @@ void TProgressKeeper::StartCheckpoints() {
     }
 }
 
-void TProgressKeeper::SaveAtEnd() {
+void TProgressKeeper::SaveAtEnd(std::chrono::steady_clock::time_point endBegan) {
     if (!FWriter) {
         return;
     }
-    if (const std::exception_ptr failure = FWriter->SaveAtEnd()) {
+    if (const std::exception_ptr failure =
+            FWriter->SaveAtEnd(endBegan + TProgressWriter::kEndRetryFor)) {
         std::rethrow_exception(failure);
     }
 }
 
 void TProgressKeeper::SaveAtSessionEnd() noexcept {
+    const auto retryUntil = std::chrono::steady_clock::now() + TProgressWriter::kEndRetryFor;
     FSessionEnded = true;
     try {
         FStopSearch(kSearchStopWait);
@@ -60,7 +62,7 @@ void TProgressKeeper::SaveAtSessionEnd() noexcept {
         // The count is saved all the same, as far as the search got.
     }
     if (FWriter) {
-        FWriter->SaveAtEnd();
+        FWriter->SaveAtEnd(retryUntil);
     }
 }
 

@@ -57,8 +57,10 @@ class TProgressKeeper {
 
     // On the window's thread, when the user has closed the window: the end's save of the count
     // reached, after any write under way; nothing is written after it. Waits until it is
-    // written, and throws its failure (EIniFileError) for the error box.
-    void SaveAtEnd();
+    // written (held up by another program, until TProgressWriter::kEndRetryFor after
+    // `endBegan`, when the user closed it), and throws its failure (EIniFileError) for the error
+    // box.
+    void SaveAtEnd(std::chrono::steady_clock::time_point endBegan);
 
     // On the window's thread, when the session ends (WM_ENDSESSION): stops the search, waiting
     // for it at most kSearchStopWait, and waits until the writer has saved the count it reached.

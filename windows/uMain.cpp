@@ -184,6 +184,11 @@ LRESULT TMainForm::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
                 SessionEnd();
             }
             return 0;
+        case WM_CLOSE:
+            // Destroying the window may take a while (Wine without a window manager waits 2 s
+            // for it to be hidden): the close takes its time from here.
+            FCloseAsked = std::chrono::steady_clock::now();
+            break;
         case WM_DESTROY:
             KillTimer(FHandle, Timer);
             Dispatch([this] { FormDestroy(); });
@@ -278,7 +283,7 @@ void TMainForm::FormCreate() {
 
 void TMainForm::FormDestroy() {
     if (ProgressKeeper) {
-        ProgressKeeper->SaveAtEnd();
+        ProgressKeeper->SaveAtEnd(FCloseAsked.value_or(std::chrono::steady_clock::now()));
     }
     if (CalcThread) {
         CalcThread->Terminate();

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 #include "CalcThread.h"
 #include "ProgressKeeper.h"
@@ -68,6 +69,8 @@ class TMainForm {
     void Arrange(UINT dpi, bool fresh, const RECT* frame);
 
     const std::chrono::milliseconds FCheckpointInterval;
+    // When the close was asked (WM_CLOSE): the end's save has its bound from then.
+    std::optional<std::chrono::steady_clock::time_point> FCloseAsked;
     HWND FHandle = nullptr;
     HFONT FFont = nullptr;
     UINT FDpi = USER_DEFAULT_SCREEN_DPI;
