@@ -5,9 +5,24 @@
 
 #include <commctrl.h>
 
+#include <chrono>
+
 #include "Dispatch.h"
 #include "SingleInstance.h"
 #include "uMain.h"
+
+namespace {
+
+#ifdef PYRAMONA_CHECKPOINT_SECONDS
+// The tests' own build, which waits seconds, not a minute, for a checkpoint.
+constexpr std::chrono::milliseconds kCheckpointInterval =
+    std::chrono::seconds(PYRAMONA_CHECKPOINT_SECONDS);
+#else
+constexpr std::chrono::milliseconds kCheckpointInterval =
+    pyramona::TProgressKeeper::kCheckpointInterval;
+#endif
+
+}  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
     // The common controls of version 6 that the manifest asks for, with the system's styles.
@@ -28,7 +43,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
 
     int result = 1;
     pyramona::Dispatch([&] {
-        pyramona::TMainForm mainForm;
+        pyramona::TMainForm mainForm(kCheckpointInterval);
         instance.Publish(mainForm.Handle());
         mainForm.Show(showCommand);
         result = pyramona::RunMessageLoop(mainForm.Handle());
