@@ -388,7 +388,7 @@ held_at_the_session_end() {
 # next. Sharing writing, the checkpoint is written in place meanwhile; sharing nothing, once the
 # holder lets go; either way without a box.
 held_across_a_checkpoint() {
-    local sharing scenario saved
+    local sharing scenario saved let_go_at
     program=$(dirname "$driver")/pyramona-short-checkpoints.exe
     for sharing in read-write nothing; do
         scenario="work.ini held sharing $sharing across a checkpoint"
@@ -406,7 +406,10 @@ held_across_a_checkpoint() {
             [[ $saved == 1000 ]] || fail "$scenario: work.ini held Count=$saved while held"
         fi
         let_go
+        let_go_at=$(date +%s%N)
         saved=$(checkpoint_within 40)
+        echo "  $scenario: Count=$saved $((($(date +%s%N) - let_go_at) / 1000000)) ms after" \
+            "the holder let go"
         expect_at_least "$scenario" "a checkpoint within 4 s of the letting go" "$saved" 1001
         drive window:10000 controls close end:10000
         expect_line "$scenario, after it" '^controls button "Spustit" disabled, '
