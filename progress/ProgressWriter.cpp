@@ -119,8 +119,8 @@ std::exception_ptr TProgressWriter::WriteWhileHeld(std::unique_lock<std::mutex>&
         if (!HeldByAnother(failure) || now >= until || stopped()) {
             return failure;
         }
-        // Woken early (a checkpoint asked, a wake left from before), it waits on: only the end
-        // cuts the wait short.
+        // Woken early (a checkpoint asked, a wake left from before), it waits on: only the end's
+        // save or the writer's end cut a checkpoint's wait short.
         const Clock::time_point retryAt = now + std::min<Clock::duration>(wait, until - now);
         while (!stopped() && Clock::now() < retryAt) {
             lock.unlock();

@@ -35,8 +35,8 @@ class TProgressWriter {
     // to the rest of the end.
     static constexpr std::chrono::milliseconds kEndRetryFor{4000};
 
-    // Called on the writer's thread with the first failed checkpoint of a run of failures;
-    // a checkpoint that succeeds ends the run.
+    // Called on the writer's thread with the first failed checkpoint of a run of failures (a
+    // held one once its tries are spent); a checkpoint that succeeds ends the run.
     using TCheckpointFailed = std::function<void(std::exception_ptr failure)>;
     // Writes a count, or throws what SaveCount throws: SaveCount itself, for the file it finds.
     using TSave = std::function<void(std::int64_t count)>;

@@ -63,7 +63,8 @@ class TProgressKeeper {
     void SaveAtEnd(std::chrono::steady_clock::time_point endBegan);
 
     // On the window's thread, when the session ends (WM_ENDSESSION): stops the search, waiting
-    // for it at most kSearchStopWait, and waits until the writer has saved the count it reached.
+    // for it at most kSearchStopWait, and waits until the writer has saved the count it reached
+    // (held up by another program, until TProgressWriter::kEndRetryFor after the call).
     // A failure is not shown, nor any failed checkpoint after it: nobody may be there to answer
     // a box, and Windows ends the process.
     void SaveAtSessionEnd() noexcept;
