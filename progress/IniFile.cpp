@@ -12,6 +12,9 @@ namespace pyramona {
 namespace {
 
 [[noreturn]] void ThrowReadError(const std::filesystem::path& file) {
+    if (HeldByAnother(file)) {
+        throw EIniFileHeld("Unable to read " + PathText(file) + ": another program has it open");
+    }
     throw EIniFileError("Unable to read " + PathText(file));
 }
 

@@ -42,6 +42,7 @@ set(windows_program_cases
     TerminatedAfterACheckpoint
     SecondStart
     Keyboard
+    HeldAtTheStart
     HeldAtTheClose
     HeldAcrossACheckpoint
     HeldAtTheSessionEnd

@@ -417,6 +417,21 @@ held_across_a_checkpoint() {
     done
 }
 
+# Held, sharing nothing, from before the start for 1.5 s: the count is loaded once the holder
+# lets go, and saved at the close as any other.
+held_at_the_start() {
+    local scenario="work.ini held sharing nothing for 1500 ms at the start"
+    put_program "$scratch/program"
+    printf '[Progress]\r\nCount=1000\r\n' >"$scratch/program/work.ini"
+    hold nothing 1500
+    drive "start:$exe" window:30000 controls close end:10000
+    expect_line "$scenario" '^controls button "Spustit" enabled, '
+    expect_end_within "$scenario, the close" 5000
+    let_go
+    [[ $(stored_count "$scratch/program/work.ini") == 1000 ]] ||
+        fail "$scenario: the close left Count=$(stored_count "$scratch/program/work.ini")"
+}
+
 # Held, sharing nothing, for longer than the close may take: a box says so, and the file is as
 # it was, byte for byte.
 held_longer_than_every_bound() {
@@ -447,6 +462,7 @@ case $case_name in
     TerminatedAfterACheckpoint) run=terminated_after_a_checkpoint ;;
     SecondStart) run=second_start ;;
     Keyboard) run=keyboard ;;
+    HeldAtTheStart) run=held_at_the_start ;;
     HeldAtTheClose) run=held_at_the_close ;;
     HeldAcrossACheckpoint) run=held_across_a_checkpoint ;;
     HeldAtTheSessionEnd) run=held_at_the_session_end ;;

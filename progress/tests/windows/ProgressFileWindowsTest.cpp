@@ -66,7 +66,8 @@ TEST_F(ProgressFileTest, AReadOnlyFileIsNotReplaced) {
 // and a file of another name, are not its.
 // Another program holding work.ini open, as a scanner or a sync client does, never letting it
 // be replaced: where it lets others write, the save writes the count where the file stands;
-// where it does not, the save fails as held and leaves the file as it was. Once it lets go, a
+// where it does not, the save fails as held and leaves the file as it was (and one that shares
+// nothing holds the load up too). Once it lets go, a
 // save replaces the file again, and no temporary file is left either way.
 TEST_F(ProgressFileTest, AFileHeldByAnotherProgramIsWrittenInPlaceOrReportedHeld) {
     const struct {
@@ -96,6 +97,15 @@ TEST_F(ProgressFileTest, AFileHeldByAnotherProgramIsWrittenInPlaceOrReportedHeld
             EXPECT_FALSE(each.savedInPlace) << error.what();
             EXPECT_EQ(std::string(error.what()),
                       "Unable to write to " + PathText(FFile) + ": another program has it open");
+        }
+        if (each.sharing == 0) {
+            try {
+                LoadCount(FFile);
+                ADD_FAILURE() << "the load went through a holder that shares nothing";
+            } catch (const EIniFileHeld& error) {
+                EXPECT_EQ(std::string(error.what()),
+                          "Unable to read " + PathText(FFile) + ": another program has it open");
+            }
         }
         CloseHandle(held);
         EXPECT_EQ(Read(FFile), each.savedInPlace ? "[Progress]\r\nCount=1234\r\n" : before);
