@@ -318,9 +318,12 @@ hold() {
     local ready=$scratch/holder-ready _
     rm -f "$ready"
     cp "$(dirname "$driver")/pyramona-holder.exe" "$scratch/bin/"
-    "${as_user[@]}" env HOME="$user_folder/home" "$scratch/bin/$(basename "$wine_sh")" "$prefix" \
-        "$scratch/bin/pyramona-holder.exe" "$1" "$(windows_path "$scratch/program/work.ini")" \
-        "$(windows_path "$ready")" "$2" >>"$scratch/holder.log" 2>&1 </dev/null &
+    # With the case's display: the first program of the prefix's server, as the holder may be,
+    # starts Wine's desktop process for the programs after it.
+    "${as_user[@]}" env HOME="$user_folder/home" DISPLAY="$display" \
+        "$scratch/bin/$(basename "$wine_sh")" "$prefix" "$scratch/bin/pyramona-holder.exe" "$1" \
+        "$(windows_path "$scratch/program/work.ini")" "$(windows_path "$ready")" "$2" \
+        >>"$scratch/holder.log" 2>&1 </dev/null &
     holder_pid=$!
     for _ in $(seq 300); do
         [[ -e $ready ]] && return 0
