@@ -86,7 +86,7 @@ void TProgressKeeper::StartCheckpoints() {
     }
 }
 
-void TProgressKeeper::SaveAtEnd(TEnd end) {
+void TProgressKeeper::SaveAtEnd(TEnd end, std::chrono::steady_clock::time_point endBegan) {
     if (end == TEnd::SessionEnd) {
         FSessionEnded = true;
         try {
@@ -98,7 +98,8 @@ void TProgressKeeper::SaveAtEnd(TEnd end) {
     if (!FWriter) {
         return;
     }
-    const std::exception_ptr failure = FWriter->SaveAtEnd();
+    const std::exception_ptr failure =
+        FWriter->SaveAtEnd(EndSaveRetryUntil(endBegan));
     if (failure == nullptr) {
         return;
     }

@@ -85,13 +85,16 @@ class TProgressKeeper {
     void StartCheckpoints();
 
     // The end's save, from any thread: waits for a write under way, then for the count reached
-    // to be written; nothing is written after it. Only the first call saves; a later one from
+    // to be written; nothing is written after it. A file another program holds is tried again
+    // until kEndSaveRetry after `endBegan`, the moment the end began (the call, unless the
+    // system knows it began earlier). Only the first call saves; a later one from
     // another thread returns once that save is done. At TEnd::SessionEnd the search is stopped
     // first, waited for at most kSearchStopWait. A failure is thrown (EIniFileError), for the
     // error box, only when the user closed the window; after a session's end, or with the
     // display gone, nobody may be there to answer a box, and it goes to standard error
     // ("pyramona: <message>").
-    void SaveAtEnd(TEnd end);
+    void SaveAtEnd(TEnd end,
+                   std::chrono::steady_clock::time_point endBegan = std::chrono::steady_clock::now());
 
     // On the window's thread, when woken: shows the failed checkpoint waiting, if any (on
     // standard error once the session has ended).

@@ -12,11 +12,25 @@ namespace pyramona {
 namespace {
 
 [[noreturn]] void ThrowReadError(const std::filesystem::path& file) {
+    if (HeldByAnother(file)) {
+        throw EIniFileHeld("Unable to read " + PathText(file) + ": another program has it open");
+    }
     throw EIniFileError("Unable to read " + PathText(file));
 }
 
 [[noreturn]] void ThrowWriteError(const std::filesystem::path& file) {
     throw EIniFileError("Unable to write to " + PathText(file));
+}
+
+// A save that `target`, another program's to hold, let be made neither way: one that may be
+// tried again once the holder lets go.
+[[noreturn]] void ThrowWriteOrHeldError(const std::filesystem::path& file,
+                                        const std::filesystem::path& target) {
+    if (HeldByAnother(target)) {
+        throw EIniFileHeld("Unable to write to " + PathText(file) +
+                           ": another program has it open");
+    }
+    ThrowWriteError(file);
 }
 
 // Reads `file`, followed through its links as far as they may be followed.
@@ -62,7 +76,7 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
     TStoredFile existing;
     const TReadResult read = ReadStored(target, existing);
     if (read == TReadResult::Failed) {
-        ThrowWriteError(FFileName);
+        ThrowWriteOrHeldError(FFileName, target);
     }
     const bool exists = read == TReadResult::Read;
     if (!exists && FStartsFrom && ReadThroughLinks(*FStartsFrom, existing) == TReadResult::Failed) {
@@ -80,6 +94,8 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
         case TReplaceResult::Failed:
             ThrowWriteError(FFileName);
         case TReplaceResult::DirectoryRefuses:
+        case TReplaceResult::Held:
+            // A holder that lets others write the file lets it be written where it stands.
             break;
     }
     if (!exists) {
@@ -94,7 +110,7 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
                                     : WithIniValue(existing.bytes, section, key,
                                                    std::string(value) + std::string(shortBy, ' '));
     if (!OverwriteInPlace(target, existing.bytes, inPlace)) {
-        ThrowWriteError(FFileName);
+        ThrowWriteOrHeldError(FFileName, target);
     }
 }
 

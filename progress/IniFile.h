@@ -25,7 +25,9 @@ class TIniFile {
     // to kMaxValueLength characters; `fallback` when there is no such file (nor the folder it
     // would be in) or it holds no such key. Links are followed as WriteString follows them.
     // Throws EIniFileError "Unable to read <file name>" when the file exists but cannot be read,
-    // is no regular file, or is reached through a link that may not be followed.
+    // is no regular file, or is reached through a link that may not be followed; EIniFileHeld
+    // "Unable to read <file name>: another program has it open" when another program holds it
+    // open, letting no one read it.
     std::string ReadString(std::string_view section, std::string_view key,
                            std::string_view fallback) const;
 
@@ -37,10 +39,12 @@ class TIniFile {
     // name of its own, locked while in use, flushed to disk and renamed over it, with the old
     // permissions (attributes, on Windows). Temporary files that no save holds locked (left by
     // killed saves) are removed first. Only when the directory takes no new file (no permission,
-    // a read-only file system) is an existing, writable file overwritten in place, with a
-    // shorter value padded by blanks to the old length.
-    // Throws EIniFileError "Unable to write to <file name>" on any failure, and then the file
-    // is as it was, unless only the final flush of an in-place write failed.
+    // a read-only file system), or where another program holds the file so that it cannot be
+    // replaced but lets others write it, is an existing, writable file overwritten in place,
+    // with a shorter value padded by blanks to the old length.
+    // Throws EIniFileError "Unable to write to <file name>" on any failure (EIniFileHeld, with
+    // ": another program has it open", when a holder let it be neither replaced nor written),
+    // and then the file is as it was, unless only the final flush of an in-place write failed.
     void WriteString(std::string_view section, std::string_view key, std::string_view value);
 
   private:

@@ -20,7 +20,7 @@ struct TStoredFile {
 };
 
 enum class TReadResult { Missing, Read, Failed };
-enum class TReplaceResult { Replaced, DirectoryRefuses, Failed };
+enum class TReplaceResult { Replaced, DirectoryRefuses, Held, Failed };
 
 // The file the bytes of `file` are read from and go to: on POSIX, `file` followed through its
 // symbolic links, link by link, to a path that is no link (which need not exist), nothing when
@@ -45,13 +45,20 @@ void RemoveStaleTemporaries(const std::filesystem::path& target);
 // Writes a new file beside `target`, flushed to disk, and renames it over `target`: either the
 // whole new file is there afterwards, or the old one is untouched. The new file gets
 // `permissions`, when given. DirectoryRefuses when the folder takes no new file (no permission,
-// a read-only file system), or puts none in the place of another (a FUSE FAT); Failed on any
+// a read-only file system), or puts none in the place of another (a FUSE FAT); Held when another
+// program holds `target` open so that it cannot be replaced (see HeldByAnother); Failed on any
 // other failure.
 TReplaceResult ReplaceWhole(const std::filesystem::path& target, std::string_view bytes,
                             std::optional<TKeptPermissions> permissions);
 
-// The last resort for a folder that takes no new file, or none in the place of the old one,
-// while the file itself is writable: `after`, never shorter than `before`, is written over
+// Whether another program holds the existing `file` open, sharing no deletion with others, so
+// that it can be neither replaced nor deleted while it does: a hold that ends by itself, unlike
+// a refusal of access. Never on POSIX, where nothing holds a file this way.
+bool HeldByAnother(const std::filesystem::path& file);
+
+// The last resort for a folder that takes no new file, or none in the place of the old one, or
+// for a file held by another program that lets others write it, while the file itself is
+// writable: `after`, never shorter than `before`, is written over
 // `before` where the file stands. A write that fails part-way is undone; only when the final
 // flush fails do the new bytes stay, and the save still fails.
 bool OverwriteInPlace(const std::filesystem::path& target, std::string_view before,

@@ -1,6 +1,9 @@
 #include "ProgressFile.h"
 
+#include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Errors.h"
@@ -145,10 +148,28 @@ std::int64_t LoadCount(const std::filesystem::path& file) {
     return LoadCount(TProgressFile{file, false, std::nullopt});
 }
 
+// A file that another program holds up for a moment is read once it lets go: tried again after
+// 25 ms, each wait twice the one before, for at most 2 s, as the window waits for the count.
+// Read after all, the file is saved as any other; unread, never written over in the run.
 TLoadAtStart LoadAtStart() {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point until = Clock::now() + std::chrono::seconds(2);
+    std::chrono::milliseconds wait(25);
     TLoadAtStart load;
     try {
-        load.onDisk = LoadCount();
+        for (;;) {
+            try {
+                load.onDisk = LoadCount();
+                break;
+            } catch (const EIniFileHeld&) {
+                const Clock::time_point now = Clock::now();
+                if (now >= until) {
+                    throw;
+                }
+                std::this_thread::sleep_for(std::min<Clock::duration>(wait, until - now));
+                wait *= 2;
+            }
+        }
     } catch (const EIniFileError&) {
         // Unknown when the executable's folder is; the writer then refuses every save.
         load.unreadFile = ProgressFilePath().value_or(kFileName);

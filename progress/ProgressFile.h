@@ -67,15 +67,17 @@ std::optional<std::filesystem::path> ProgressFilePath();
 // A user's copy not made yet is read from the file it starts from.
 // Throws EConvertError "'<text>' is not a valid integer value" when the stored text is no
 // integer (see StrToInt64), and EIniFileError "Unable to read <path>" when the file exists but
-// cannot be read (see TIniFile::ReadString), or when the executable's directory cannot be
-// found, <path> then being "work.ini" beside the name the program was started by.
+// cannot be read (see TIniFile::ReadString; EIniFileHeld when another program holds it), or when
+// the executable's directory cannot be found, <path> then being "work.ini" beside the name the
+// program was started by.
 std::int64_t LoadCount();
 std::int64_t LoadCount(const TProgressFile& file);
 std::int64_t LoadCount(const std::filesystem::path& file);
 
 // The load at a run's start, as the one writer of the run is to be made from it (see
 // TProgressWriter): the count on disk, or the load's failure; after an EIniFileError (a file
-// that is there but could not be read) also that file, which the run must never write over.
+// that is there but could not be read) also that file, which the run must never write over. A
+// file held up by another program (EIniFileHeld) is tried again for at most 2 s first.
 struct TLoadAtStart {
     std::optional<std::int64_t> onDisk;
     std::optional<std::filesystem::path> unreadFile;

@@ -6,6 +6,24 @@
 #include "Errors.h"
 
 namespace pyramona {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+bool HeldByAnother(const std::exception_ptr& failure) {
+    if (failure == nullptr) {
+        return false;
+    }
+    try {
+        std::rethrow_exception(failure);
+    } catch (const EIniFileHeld&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+}  // namespace
 
 TProgressWriter::TProgressWriter(const std::atomic<std::int64_t>& count,
                                  std::optional<std::int64_t> onDisk,
@@ -55,7 +73,7 @@ bool TProgressWriter::CheckpointNow(std::chrono::milliseconds wait) {
     return done && FCheckpointsDone >= ticket && !FLastCheckpointFailed;
 }
 
-std::exception_ptr TProgressWriter::SaveAtEnd() {
+std::exception_ptr TProgressWriter::SaveAtEnd(Clock::time_point retryUntil) {
     std::unique_lock<std::mutex> lock(FMutex);
     if (FEndAsked) {
         if (FEndAsker != std::this_thread::get_id()) {
@@ -65,6 +83,7 @@ std::exception_ptr TProgressWriter::SaveAtEnd() {
     }
     FEndAsked = true;
     FEndAsker = std::this_thread::get_id();
+    FEndRetryUntil = retryUntil;
     FRequest = TRequest::End;
     Wake();
     FWritten.wait(lock, [this] { return FEndDone; });
@@ -87,8 +106,43 @@ std::exception_ptr TProgressWriter::Write(std::int64_t count) const {
     }
 }
 
+std::exception_ptr TProgressWriter::WriteWhileHeld(std::unique_lock<std::mutex>& lock,
+                                                   Clock::time_point until, bool checkpoint,
+                                                   std::int64_t& count, std::uint64_t& tickets) {
+    const auto stopped = [&] { return checkpoint && (FRequest == TRequest::End || FQuit); };
+    std::chrono::milliseconds wait = kFirstRetryWait;
+    for (;;) {
+        lock.unlock();
+        std::exception_ptr failure = Write(count);
+        lock.lock();
+        const Clock::time_point now = Clock::now();
+        if (!HeldByAnother(failure) || now >= until || stopped()) {
+            return failure;
+        }
+        // Woken early (a checkpoint asked, a wake left from before), it waits on: only the end's
+        // save or the writer's end cut a checkpoint's wait short.
+        const Clock::time_point retryAt = now + std::min<Clock::duration>(wait, until - now);
+        while (!stopped() && Clock::now() < retryAt) {
+            lock.unlock();
+            FWake.Wait(std::chrono::ceil<std::chrono::milliseconds>(retryAt - Clock::now()), false);
+            lock.lock();
+        }
+        if (stopped()) {
+            return failure;
+        }
+        wait = std::min(wait * 2, kLongestRetryWait);
+        count = FCount.load(std::memory_order_relaxed);
+        if (checkpoint) {
+            // The next try serves every checkpoint asked so far.
+            tickets = FCheckpointsAsked;
+            if (FRequest == TRequest::Checkpoint) {
+                FRequest = TRequest::None;
+            }
+        }
+    }
+}
+
 void TProgressWriter::Run() {
-    using Clock = std::chrono::steady_clock;
     // When the next checkpoint is due; never, until checkpoints are started.
     constexpr Clock::time_point kNever = Clock::time_point::max();
     Clock::time_point nextCheckpoint = kNever;
@@ -139,15 +193,14 @@ void TProgressWriter::Run() {
         if (due) {
             nextCheckpoint = Clock::now() + *FInterval;
         }
-        const std::uint64_t tickets = FCheckpointsAsked;
-        const std::int64_t count = FCount.load(std::memory_order_relaxed);
+        std::uint64_t tickets = FCheckpointsAsked;
+        std::int64_t count = FCount.load(std::memory_order_relaxed);
         if (end && FSessionSaved && FOnDisk == count) {
             // The session's save wrote the last count already.
             FEndDone = true;
         } else if (end) {
-            lock.unlock();
-            std::exception_ptr failure = Write(count);
-            lock.lock();
+            std::exception_ptr failure =
+                WriteWhileHeld(lock, FEndRetryUntil, false, count, tickets);
             if (failure == nullptr) {
                 FOnDisk = count;
             }
@@ -158,15 +211,19 @@ void TProgressWriter::Run() {
             FLastCheckpointFailed = FUnreadFile.has_value();
             FCheckpointsDone = tickets;
         } else {
-            lock.unlock();
-            const std::exception_ptr failure = Write(count);
-            lock.lock();
+            // Held up, it is tried again until the next checkpoint is due; with no clock, not.
+            const Clock::time_point retryUntil =
+                nextCheckpoint == kNever ? Clock::now() : nextCheckpoint;
+            const std::exception_ptr failure =
+                WriteWhileHeld(lock, retryUntil, true, count, tickets);
             FLastCheckpointFailed = failure != nullptr;
             FCheckpointsDone = tickets;
             if (failure == nullptr) {
                 FOnDisk = count;
                 FSessionSaved = FSessionSaved || session;
                 FCheckpointFailing = false;
+            } else if (FRequest == TRequest::End || FQuit) {
+                // Cut short by the end, whose own save tells how it went.
             } else if (!std::exchange(FCheckpointFailing, true)) {
                 lock.unlock();
                 FCheckpointFailed(failure);

@@ -5,6 +5,7 @@
 
 #include <commctrl.h>
 
+#include <chrono>
 #include <optional>
 
 #include "Dispatch.h"
@@ -14,6 +15,19 @@
 #include "SingleInstance.h"
 #include "WideText.h"
 #include "uMain.h"
+
+namespace {
+
+#ifdef PYRAMONA_CHECKPOINT_SECONDS
+// The tests' own build, which waits seconds, not a minute, for a checkpoint.
+constexpr std::chrono::milliseconds kCheckpointInterval =
+    std::chrono::seconds(PYRAMONA_CHECKPOINT_SECONDS);
+#else
+constexpr std::chrono::milliseconds kCheckpointInterval =
+    pyramona::kCheckpointInterval;
+#endif
+
+}  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
     // Before anything loads a library by name: from System32 alone, never from the program's
@@ -45,7 +59,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
 
     int result = 1;
     pyramona::Dispatch([&] {
-        pyramona::TMainForm mainForm;
+        pyramona::TMainForm mainForm(kCheckpointInterval);
         if (instance) {
             mainForm.EndBegins = [&] { instance->StopAnswering(); };
             pyramona::Dispatch([&] { instance->Publish(mainForm.Handle()); });

@@ -190,6 +190,11 @@ LRESULT TMainForm::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
                 SessionEnd();
             }
             return 0;
+        case WM_CLOSE:
+            // Destroying the window may take a while (Wine without a window manager waits 2 s
+            // for it to be hidden): the close takes its time from here.
+            FCloseAsked = std::chrono::steady_clock::now();
+            break;
         case WM_DESTROY:
             KillTimer(FHandle, Timer);
             Dispatch([this] { FormDestroy(); });
@@ -296,7 +301,8 @@ void TMainForm::FormDestroy() {
         struct TLift {
             ~TLift() { LiftTheBoundForTheUser(); }
         } lift;
-        ProgressKeeper->SaveAtEnd(TEnd::WindowGone);
+        ProgressKeeper->SaveAtEnd(TEnd::WindowGone,
+                                  FCloseAsked.value_or(std::chrono::steady_clock::now()));
     }
     if (CalcThread) {
         CalcThread->Terminate();

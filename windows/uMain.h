@@ -6,6 +6,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "CalcThread.h"
 #include "ProgressKeeper.h"
@@ -76,6 +77,8 @@ class TMainForm {
     void Arrange(UINT dpi, bool fresh, const RECT* frame);
 
     const std::chrono::milliseconds FCheckpointInterval;
+    // When the close was asked (WM_CLOSE): the end's save has its bound from then.
+    std::optional<std::chrono::steady_clock::time_point> FCloseAsked;
     HWND FHandle = nullptr;
     // The controls' font, at FDpi; it outlives them, as the window goes before the form.
     TScopedGdiObject<HFONT> FFont;

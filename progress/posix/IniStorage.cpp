@@ -217,6 +217,11 @@ TReplaceResult ReplaceWhole(const std::filesystem::path& target, std::string_vie
     return TReplaceResult::Replaced;
 }
 
+// An open file never keeps another process from renaming over it or writing it.
+bool HeldByAnother(const std::filesystem::path&) {
+    return false;
+}
+
 // As `after` is never shorter than `before`, the file never has to be cut, and its changed
 // bytes go out in one write, after the space for them is reserved.
 bool OverwriteInPlace(const std::filesystem::path& target, std::string_view before,

@@ -184,20 +184,43 @@ TReplaceResult ReplaceWhole(const std::filesystem::path& target, std::string_vie
     const bool flushed = WriteAll(created.Get(), bytes, 0) && FlushFileBuffers(created.Get());
     if (!flushed || !MoveFileExW(LongPath(temporary).c_str(), LongPath(target).c_str(),
                                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        // Under Wine, a FUSE FAT (fusefat 0.3) takes a new file but moves none over another.
-        const bool replaceRefused = flushed && GetLastError() == ERROR_ALREADY_EXISTS;
+        const DWORD error = GetLastError();
         created.Close();
         DeleteFileW(LongPath(temporary).c_str());
-        return replaceRefused ? TReplaceResult::DirectoryRefuses : TReplaceResult::Failed;
+        if (!flushed) {
+            return TReplaceResult::Failed;
+        }
+        // Under Wine, a FUSE FAT (fusefat 0.3) takes a new file but moves none over another.
+        if (error == ERROR_ALREADY_EXISTS) {
+            return TReplaceResult::DirectoryRefuses;
+        }
+        // A target open without FILE_SHARE_DELETE refuses the rename with ERROR_ACCESS_DENIED,
+        // as an access list would: only the probe tells the two apart.
+        const bool held = (error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION) &&
+                          HeldByAnother(target);
+        return held ? TReplaceResult::Held : TReplaceResult::Failed;
     }
     return TReplaceResult::Replaced;
 }
 
-// The space for the longer bytes is asked for first; a file system that gives none still takes
-// the write, and the undo covers one that fails part-way.
+// Asking for deletion, and letting every other opener do anything, is refused with a sharing
+// violation only by an opener that shares no deletion; a refusal of access (an access list)
+// answers otherwise. The probe takes nothing: its handle is closed at once.
+bool HeldByAnother(const std::filesystem::path& file) {
+    const TFileHandle probe(OpenExisting(file, DELETE, kShareAll));
+    return !probe.Valid() && GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
+// No other writer is let in meanwhile, unless one holds the file open already and lets others
+// write it (a sync client, a scanner): the write then goes on beside it. The space for the
+// longer bytes is asked for first; a file system that gives none still takes the write, and the
+// undo covers one that fails part-way.
 bool OverwriteInPlace(const std::filesystem::path& target, std::string_view before,
                       std::string_view after) {
-    const TFileHandle handle(OpenExisting(target, GENERIC_WRITE, FILE_SHARE_READ));
+    TFileHandle handle(OpenExisting(target, GENERIC_WRITE, FILE_SHARE_READ));
+    if (!handle.Valid() && GetLastError() == ERROR_SHARING_VIOLATION) {
+        handle.Reset(OpenExisting(target, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE));
+    }
     if (!handle.Valid()) {
         return false;
     }

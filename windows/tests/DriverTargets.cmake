@@ -13,6 +13,22 @@ target_compile_definitions(pyramona-driver PRIVATE
     UNICODE _UNICODE WINVER=0x0A00 _WIN32_WINNT=0x0A00)
 target_include_directories(pyramona-driver PRIVATE ${PROJECT_SOURCE_DIR}/progress/windows)
 target_link_options(pyramona-driver PRIVATE -municode)
+# Beside the driver, where program_test.sh finds them: a program of the tests' own that holds a
+# file open as a scanner or a sync client does, and the program with a checkpoint every 5 s
+# instead of every minute, for the cases that wait for one. Neither is installed or shipped.
+add_executable(pyramona-holder ${CMAKE_CURRENT_LIST_DIR}/Holder.cpp)
+target_compile_definitions(pyramona-holder PRIVATE UNICODE _UNICODE)
+target_link_options(pyramona-holder PRIVATE -municode)
+add_executable(pyramona-short-checkpoints WIN32 ${PROJECT_SOURCE_DIR}/windows/main.cpp
+                                                ${PROJECT_SOURCE_DIR}/windows/pyramona.rc)
+target_compile_definitions(pyramona-short-checkpoints PRIVATE PYRAMONA_CHECKPOINT_SECONDS=5)
+target_include_directories(pyramona-short-checkpoints PRIVATE ${PROJECT_SOURCE_DIR}/windows
+                                                              ${PROJECT_BINARY_DIR}/windows)
+target_compile_options(pyramona-short-checkpoints PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-municode>)
+target_link_options(pyramona-short-checkpoints PRIVATE -municode -mwindows)
+target_link_libraries(pyramona-short-checkpoints PRIVATE pyramona_windows)
+# Its resources take the icon that pyramona's build makes.
+add_dependencies(pyramona-short-checkpoints pyramona)
 
 if(NOT PYRAMONA_PROGRAM_TESTS)
     return()
@@ -34,6 +50,11 @@ set(windows_program_cases
     SecondStartDuringTheEnd
     LibrarySearch
     HighDpi
+    HeldAtTheStart
+    HeldAtTheClose
+    HeldAcrossACheckpoint
+    HeldAtTheSessionEnd
+    HeldLongerThanEveryBound
 )
 foreach(case IN LISTS windows_program_cases)
     add_test(NAME WindowsProgramTest.${case}

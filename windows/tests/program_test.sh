@@ -2,7 +2,8 @@
 # program_test.sh CASE PROGRAM DRIVER WINE_SH BUILD_PREFIX: one scenario of pyramona.exe, used
 # from outside by pyramona-driver.exe under Wine. Each case has an X server of its own (Xvfb, no
 # window manager), a Wine prefix of its own (a copy of the build's, BUILD_PREFIX, made through
-# WINE_SH), and a copy of the program in a folder of its own; it ends only what it started.
+# WINE_SH), and a copy of the program in a folder of its own; it ends only what it started. The
+# holder and the program with short checkpoints that the held cases use lie beside DRIVER.
 # Prints the driver's lines; each failure names the scenario, what was expected and what was
 # seen. Ends with status 1 when the case failed, else 0, after "SKIPPED: <why>" for a case this
 # machine cannot run.
@@ -20,9 +21,13 @@ as_user=()
 # More of the environment of the driver's run, and so of the programs it starts (WINEDEBUG).
 drive_env=()
 xvfb_pid=
+holder_pid=
 failures=0
 
 cleanup() {
+    if [[ -n $holder_pid ]]; then
+        kill "$holder_pid" 2>/dev/null || true
+    fi
     if [[ -e $prefix ]]; then
         "${as_user[@]}" env WINEPREFIX="$prefix" wineserver -k >/dev/null 2>&1 || true
         "${as_user[@]}" env WINEPREFIX="$prefix" wineserver -w >/dev/null 2>&1 || true
@@ -255,19 +260,27 @@ session_end() {
         "$(stored_count "$scratch/program/work.ini")" 1001
 }
 
+# checkpoint_within TENTHS: the count in the program's work.ini once it is no longer the 1000 the
+# case began with, or 1000 still after TENTHS tenths of a second.
+checkpoint_within() {
+    local count='' _
+    for _ in $(seq "$1"); do
+        count=$(stored_count "$scratch/program/work.ini")
+        [[ $count == 1000 ]] || break
+        sleep 0.1
+    done
+    echo "$count"
+}
+
 # The checkpoint comes a minute after the click: the case waits for it on disk, then ends the
 # program as a crash would.
 terminated_after_a_checkpoint() {
     put_program "$scratch/program"
     printf '[Progress]\r\nCount=1000\r\n' >"$scratch/program/work.ini"
     drive "start:$exe" window:30000 click next-label:5000
-    local scenario="ended by TerminateProcess after a checkpoint" checkpoint='' _
+    local scenario="ended by TerminateProcess after a checkpoint" checkpoint
     expect_first_tick "$scenario" 1000
-    for _ in $(seq 750); do
-        checkpoint=$(stored_count "$scratch/program/work.ini")
-        [[ $checkpoint == 1000 ]] || break
-        sleep 0.1
-    done
+    checkpoint=$(checkpoint_within 750)
     expect_at_least "$scenario" "a checkpoint within 75 s of the click" "$checkpoint" 1001
     drive window:10000 kill end:5000
     expect_line "$scenario" '^end 1 after [0-9]+ ms from the kill$'
@@ -409,6 +422,150 @@ high_dpi() {
     expect_line "$scenario, the close" '^end 0 after [0-9]+ ms from the close$'
 }
 
+# hold SHARING MS: the tests' holder holds the program's work.ini open, letting others do
+# SHARING ("read-write" or "nothing") and never letting it be replaced, for MS ms or until
+# let_go; returns once it holds it.
+hold() {
+    local ready=$scratch/holder-ready _
+    rm -f "$ready"
+    cp "$(dirname "$driver")/pyramona-holder.exe" "$scratch/bin/"
+    # With the case's display: the first program of the prefix's server, as the holder may be,
+    # starts Wine's desktop process for the programs after it.
+    "${as_user[@]}" env HOME="$user_folder/home" DISPLAY="$display" \
+        "$scratch/bin/$(basename "$wine_sh")" "$prefix" "$scratch/bin/pyramona-holder.exe" "$1" \
+        "$(windows_path "$scratch/program/work.ini")" "$(windows_path "$ready")" "$2" \
+        >>"$scratch/holder.log" 2>&1 </dev/null &
+    holder_pid=$!
+    for _ in $(seq 300); do
+        [[ -e $ready ]] && return 0
+        kill -0 "$holder_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    fail "the holder never held work.ini: $(cat "$scratch/holder.log")"
+}
+
+# let_go: the holder lets go, if it still holds the file, and has ended.
+let_go() {
+    rm -f "$scratch/holder-ready"
+    wait "$holder_pid" || fail "the holder ended with status $?: $(cat "$scratch/holder.log")"
+    holder_pid=
+}
+
+# expect_end_within SCENARIO MS: the program ended with status 0, no box shown, within MS of
+# the close (or of the session's end asked).
+expect_end_within() {
+    local after
+    after=$(said_number '^end 0 after ([0-9]+) ms from the (close|request)$')
+    if [[ -z $after ]] || ((after > $2)); then
+        fail "$1: expected the program gone with status 0 within $2 ms, saw" \
+            "$(grep '^end ' <<<"$said" || echo nothing)"
+    fi
+}
+
+# The holds of work.ini at an end, each "SHARING MS": one that shares writing, for longer than
+# any end may take, is written in place; one that shares nothing, from just before the end for
+# 4 s, once it lets go.
+end_holds=("read-write 60000" "nothing 4000")
+
+# held_at_an_end END DRIVE...: for each hold, the program searching from Count=1000 is ended by
+# the driver's commands DRIVE while work.ini is held: the end saves the count reached all the
+# same, without a box, within 5 s.
+held_at_an_end() {
+    local end=$1 hold sharing scenario
+    shift
+    for hold in "${end_holds[@]}"; do
+        sharing=${hold% *}
+        scenario="work.ini held sharing $sharing for ${hold#* } ms at $end"
+        put_program "$scratch/program"
+        printf '[Progress]\r\nCount=1000\r\n' >"$scratch/program/work.ini"
+        drive "start:$exe" window:30000 click next-label:5000
+        # shellcheck disable=SC2086
+        hold $hold
+        drive window:10000 label "$@" end:10000
+        expect_end_within "$scenario" 5000
+        expect_at_least "$scenario" "a count in work.ini" \
+            "$(stored_count "$scratch/program/work.ini")" "$(said_number '^label (-?[0-9]+)$')"
+        let_go
+    done
+}
+
+held_at_the_close() {
+    held_at_an_end "the close" close
+}
+
+held_at_the_session_end() {
+    held_at_an_end "the session's end" "run:wineboot.exe --end-session"
+}
+
+# The program's checkpoints come 5 s after the click; the holder holds the file from before the
+# click until 4.5 s after the click's tick, past the checkpoint and before its retries end at the
+# next. Sharing writing, the checkpoint is written in place meanwhile; sharing nothing, once the
+# holder lets go; either way without a box.
+held_across_a_checkpoint() {
+    local sharing scenario saved let_go_at
+    program=$(dirname "$driver")/pyramona-short-checkpoints.exe
+    for sharing in read-write nothing; do
+        scenario="work.ini held sharing $sharing across a checkpoint"
+        put_program "$scratch/program"
+        printf '[Progress]\r\nCount=1000\r\n' >"$scratch/program/work.ini"
+        drive "start:$exe" window:30000
+        hold "$sharing" 60000
+        drive window:10000 click next-label:5000
+        expect_first_tick "$scenario" 1000
+        sleep 4.5
+        saved=$(stored_count "$scratch/program/work.ini")
+        if [[ $sharing == read-write ]]; then
+            expect_at_least "$scenario, while held" "a checkpoint in work.ini" "$saved" 1001
+        else
+            [[ $saved == 1000 ]] || fail "$scenario: work.ini held Count=$saved while held"
+        fi
+        let_go
+        let_go_at=$(date +%s%N)
+        saved=$(checkpoint_within 40)
+        echo "  $scenario: Count=$saved $((($(date +%s%N) - let_go_at) / 1000000)) ms after" \
+            "the holder let go"
+        expect_at_least "$scenario" "a checkpoint within 4 s of the letting go" "$saved" 1001
+        drive window:10000 controls close end:10000
+        expect_line "$scenario, after it" '^controls button "Spustit" disabled, '
+        expect_end_within "$scenario, the close" 5000
+    done
+}
+
+# Held, sharing nothing, from before the start for 1.5 s: the count is loaded once the holder
+# lets go, and saved at the close as any other.
+held_at_the_start() {
+    local scenario="work.ini held sharing nothing for 1500 ms at the start"
+    put_program "$scratch/program"
+    printf '[Progress]\r\nCount=1000\r\n' >"$scratch/program/work.ini"
+    hold nothing 1500
+    drive "start:$exe" window:30000 controls close end:10000
+    expect_line "$scenario" '^controls button "Spustit" enabled, '
+    expect_end_within "$scenario, the close" 5000
+    let_go
+    [[ $(stored_count "$scratch/program/work.ini") == 1000 ]] ||
+        fail "$scenario: the close left Count=$(stored_count "$scratch/program/work.ini")"
+}
+
+# Held, sharing nothing, for longer than the close may take: a box says so, and the file is as
+# it was, byte for byte.
+held_longer_than_every_bound() {
+    local scenario="work.ini held sharing nothing for a minute at the close"
+    put_program "$scratch/program"
+    printf '[Progress]\r\nCount=1000\r\n' >"$scratch/program/work.ini"
+    cp "$scratch/program/work.ini" "$scratch/work.ini.before"
+    drive "start:$exe" window:30000 click next-label:5000
+    hold nothing 60000
+    drive window:10000 close box:10000 ok end:10000
+    expect_line "$scenario" \
+        '^box error icon: Unable to write to Z:\\.*\\program\\work\.ini: another program has it open\.$'
+    expect_line "$scenario, the box's OK" '^end 0 after [0-9]+ ms from the close$'
+    let_go
+    cmp -s "$scratch/work.ini.before" "$scratch/program/work.ini" ||
+        fail "$scenario: work.ini changed: $(tr -d '\r' <"$scratch/program/work.ini" | paste -sd '|')"
+    [[ -z $(find "$scratch/program" -name '*.tmp') ]] ||
+        fail "$scenario: temporary files were left: $(ls -a "$scratch/program")"
+}
+
 case $case_name in
     FirstRun) run=first_run ;;
     InvalidStoredCount) run=invalid_stored_count ;;
@@ -423,6 +580,11 @@ case $case_name in
     SecondStartDuringTheEnd) run=second_start_during_the_end ;;
     LibrarySearch) run=library_search ;;
     HighDpi) run=high_dpi ;;
+    HeldAtTheStart) run=held_at_the_start ;;
+    HeldAtTheClose) run=held_at_the_close ;;
+    HeldAcrossACheckpoint) run=held_across_a_checkpoint ;;
+    HeldAtTheSessionEnd) run=held_at_the_session_end ;;
+    HeldLongerThanEveryBound) run=held_longer_than_every_bound ;;
     *)
         echo "program_test.sh: no case '$case_name'" >&2
         exit 2

@@ -34,7 +34,7 @@ TEST_F(ProgressWriterTest, TheEndsSaveWaitsForAStuckCheckpointAndComesLast) {
     std::this_thread::sleep_for(100ms);
     EXPECT_EQ(disk.Held(), 1) << "no write is stacked on the stuck one";
 
-    auto end = std::async(std::launch::async, [&] { return writer->SaveAtEnd(); });
+    auto end = std::async(std::launch::async, [&] { return writer->SaveAtEnd(kNoRetries); });
     EXPECT_EQ(end.wait_for(200ms), std::future_status::timeout)
         << "the end's save must wait for the write under way";
     disk.Release();
@@ -53,10 +53,10 @@ TEST_F(ProgressWriterTest, ASecondEndFromAnotherThreadReturnsOnlyOnceTheFileHold
     TFSyncHeld disk;
     const auto writer = Writer(500);
     FCount = 600;
-    auto first = std::async(std::launch::async, [&] { return writer->SaveAtEnd(); });
+    auto first = std::async(std::launch::async, [&] { return writer->SaveAtEnd(kNoRetries); });
     ASSERT_TRUE(WaitUntil([&] { return disk.Held() == 1; }));
     auto second = std::async(std::launch::async, [&] {
-        EXPECT_EQ(writer->SaveAtEnd(), nullptr);
+        EXPECT_EQ(writer->SaveAtEnd(kNoRetries), nullptr);
         return Stored();
     });
     EXPECT_EQ(second.wait_for(200ms), std::future_status::timeout)
@@ -99,7 +99,7 @@ TEST_F(ProgressWriterTest, ADescriptorThatBecomesReadableHasTheFrozenCountSavedO
             EXPECT_TRUE(frozen);
             EXPECT_EQ(Stored(), each.frozenAt);
             FCount = each.atTheEnd;
-            EXPECT_EQ(writer->SaveAtEnd(), nullptr);
+            EXPECT_EQ(writer->SaveAtEnd(kNoRetries), nullptr);
             EXPECT_EQ(Stored(), each.atTheEnd);
             EXPECT_EQ(FWrites, each.writes);
         }

@@ -7,9 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 #include <string>
 
+#include "Errors.h"
 #include "LongPath.h"
+#include "PathText.h"
 #include "ProgressFileFixture.h"
 #include "ScopedHandle.h"
 
@@ -62,6 +65,57 @@ TEST_F(ProgressFileTest, AReadOnlyFileIsNotReplaced) {
 
 // A temporary file that a save still holds locked is left to it; one that a killed save left,
 // and a file of another name, are not its.
+// Another program holding work.ini open, as a scanner or a sync client does, never letting it
+// be replaced: where it lets others write, the save writes the count where the file stands;
+// where it does not, the save fails as held and leaves the file as it was (and one that shares
+// nothing holds the load up too). Once it lets go, a
+// save replaces the file again, and no temporary file is left either way.
+TEST_F(ProgressFileTest, AFileHeldByAnotherProgramIsWrittenInPlaceOrReportedHeld) {
+    const struct {
+        const char* name;
+        DWORD access;
+        DWORD sharing;
+        bool savedInPlace;
+    } cases[] = {
+        {"read, sharing reading and writing", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+         true},
+        {"read and written, sharing reading and writing", GENERIC_READ | GENERIC_WRITE,
+         FILE_SHARE_READ | FILE_SHARE_WRITE, true},
+        {"read, sharing reading", GENERIC_READ, FILE_SHARE_READ, false},
+        {"read, sharing nothing", GENERIC_READ, 0, false},
+    };
+    const std::string before = "[Progress]\r\nCount=1\r\n";
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        Write(FFile, before);
+        const HANDLE held = CreateFileW(FFile.c_str(), each.access, each.sharing, nullptr,
+                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        try {
+            SaveCount(FFile, 1234);
+            EXPECT_TRUE(each.savedInPlace) << "the save went through a holder that shares nothing";
+        } catch (const EIniFileHeld& error) {
+            EXPECT_FALSE(each.savedInPlace) << error.what();
+            EXPECT_EQ(std::string(error.what()),
+                      "Unable to write to " + PathText(FFile) + ": another program has it open");
+        }
+        if (each.sharing == 0) {
+            try {
+                LoadCount(FFile);
+                ADD_FAILURE() << "the load went through a holder that shares nothing";
+            } catch (const EIniFileHeld& error) {
+                EXPECT_EQ(std::string(error.what()),
+                          "Unable to read " + PathText(FFile) + ": another program has it open");
+            }
+        }
+        CloseHandle(held);
+        EXPECT_EQ(Read(FFile), each.savedInPlace ? "[Progress]\r\nCount=1234\r\n" : before);
+        SaveCount(FFile, 5678);
+        EXPECT_EQ(LoadCount(FFile), 5678);
+        EXPECT_EQ(std::distance(fs::directory_iterator(FDirectory), fs::directory_iterator()), 1);
+    }
+}
+
 TEST_F(ProgressFileTest, TheSweepRemovesOnlyTemporariesThatNoSaveHolds) {
     const fs::path stale = FDirectory / L".work.ini.4242.1.tmp";
     const fs::path held = FDirectory / L".work.ini.4242.2.tmp";
