@@ -36,16 +36,18 @@ void IndependentAvx512AddsRounds(std::uint64_t rounds) {
     PYRAMONA_MADD(1, 13)                                                                \
     PYRAMONA_MADD(2, 14)                                                                \
     PYRAMONA_MADD(3, 15)                                                                \
-    PYRAMONA_MADD(4, 16) PYRAMONA_MADD(5, 17) PYRAMONA_MADD(6, 18) PYRAMONA_MADD(7, 19) \
-        PYRAMONA_MADD(8, 20) PYRAMONA_MADD(9, 21) PYRAMONA_MADD(10, 22) PYRAMONA_MADD(11, 23)
+    PYRAMONA_MADD(4, 16)                                                                \
+    PYRAMONA_MADD(5, 17) PYRAMONA_MADD(6, 18) PYRAMONA_MADD(7, 19) PYRAMONA_MADD(8, 20) \
+        PYRAMONA_MADD(9, 21) PYRAMONA_MADD(10, 22) PYRAMONA_MADD(11, 23)
 #define PYRAMONA_STEP(k) "vpaddq %%zmm24, %%zmm" #k ", %%zmm" #k "\n\t"
 #define PYRAMONA_TWELVE_STEPS                                                            \
     PYRAMONA_STEP(0)                                                                     \
     PYRAMONA_STEP(1)                                                                     \
     PYRAMONA_STEP(2)                                                                     \
     PYRAMONA_STEP(3)                                                                     \
-    PYRAMONA_STEP(4) PYRAMONA_STEP(5) PYRAMONA_STEP(6) PYRAMONA_STEP(7) PYRAMONA_STEP(8) \
-        PYRAMONA_STEP(9) PYRAMONA_STEP(10) PYRAMONA_STEP(11)
+    PYRAMONA_STEP(4)                                                                     \
+    PYRAMONA_STEP(5) PYRAMONA_STEP(6) PYRAMONA_STEP(7) PYRAMONA_STEP(8) PYRAMONA_STEP(9) \
+        PYRAMONA_STEP(10) PYRAMONA_STEP(11)
 
 void IndependentAvx512MultiplyAddsRounds(std::uint64_t rounds) {
     asm volatile("1:\n\t" PYRAMONA_TWELVE_MADDS

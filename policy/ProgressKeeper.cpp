@@ -98,8 +98,7 @@ void TProgressKeeper::SaveAtEnd(TEnd end, std::chrono::steady_clock::time_point 
     if (!FWriter) {
         return;
     }
-    const std::exception_ptr failure =
-        FWriter->SaveAtEnd(EndSaveRetryUntil(endBegan));
+    const std::exception_ptr failure = FWriter->SaveAtEnd(EndSaveRetryUntil(endBegan));
     if (failure == nullptr) {
         return;
     }

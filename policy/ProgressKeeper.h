@@ -93,8 +93,8 @@ class TProgressKeeper {
     // error box, only when the user closed the window; after a session's end, or with the
     // display gone, nobody may be there to answer a box, and it goes to standard error
     // ("pyramona: <message>").
-    void SaveAtEnd(TEnd end,
-                   std::chrono::steady_clock::time_point endBegan = std::chrono::steady_clock::now());
+    void SaveAtEnd(TEnd end, std::chrono::steady_clock::time_point endBegan =
+                                 std::chrono::steady_clock::now());
 
     // On the window's thread, when woken: shows the failed checkpoint waiting, if any (on
     // standard error once the session has ended).

@@ -23,8 +23,7 @@ namespace {
 constexpr std::chrono::milliseconds kCheckpointInterval =
     std::chrono::seconds(PYRAMONA_CHECKPOINT_SECONDS);
 #else
-constexpr std::chrono::milliseconds kCheckpointInterval =
-    pyramona::kCheckpointInterval;
+constexpr std::chrono::milliseconds kCheckpointInterval = pyramona::kCheckpointInterval;
 #endif
 
 }  // namespace
