@@ -6,32 +6,11 @@
 #include <utility>
 
 #include "LongPath.h"
+#include "ScopedHandle.h"
 #include "TemporaryNames.h"
 
 namespace pyramona {
 namespace {
-
-// A file handle, closed when it goes out of scope.
-class TFileHandle {
-  public:
-    explicit TFileHandle(HANDLE handle) : FHandle(handle) {}
-    ~TFileHandle() { Close(); }
-    TFileHandle(const TFileHandle&) = delete;
-    TFileHandle& operator=(const TFileHandle&) = delete;
-
-    HANDLE Get() const { return FHandle; }
-    bool Valid() const { return FHandle != INVALID_HANDLE_VALUE; }
-    void Close() { Reset(INVALID_HANDLE_VALUE); }
-    void Reset(HANDLE handle) {
-        if (Valid()) {
-            CloseHandle(FHandle);
-        }
-        FHandle = handle;
-    }
-
-  private:
-    HANDLE FHandle;
-};
 
 // Every other opener may read, write and delete or rename the file meanwhile, as the profile
 // functions let them.
@@ -99,8 +78,8 @@ std::optional<std::filesystem::path> ResolveLinks(const std::filesystem::path& f
 
 // A folder, a link or a device named like the file is no regular file to read or keep.
 TReadResult ReadStored(const std::filesystem::path& file, TStoredFile& stored) {
-    const TFileHandle handle(OpenExisting(file, GENERIC_READ, kShareAll));
-    if (!handle.Valid()) {
+    const TScopedHandle handle(OpenExisting(file, GENERIC_READ, kShareAll));
+    if (!handle) {
         const DWORD error = GetLastError();
         return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? TReadResult::Missing
                                                                               : TReadResult::Failed;
@@ -124,8 +103,8 @@ bool MayWrite(const std::filesystem::path& file) {
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
         return false;
     }
-    const TFileHandle handle(OpenExisting(file, GENERIC_WRITE, kShareAll));
-    return handle.Valid() || GetLastError() == ERROR_SHARING_VIOLATION;
+    const TScopedHandle handle(OpenExisting(file, GENERIC_WRITE, kShareAll));
+    return handle || GetLastError() == ERROR_SHARING_VIOLATION;
 }
 
 // A save holds its temporary file locked until after the rename, in whichever process it runs.
@@ -143,9 +122,9 @@ void RemoveStaleTemporaries(const std::filesystem::path& target) {
         if (!IsTemporaryOf(name, target)) {
             continue;
         }
-        const TFileHandle stale(OpenExisting(folder / name, GENERIC_READ | DELETE, kShareAll));
+        const TScopedHandle stale(OpenExisting(folder / name, GENERIC_READ | DELETE, kShareAll));
         FILE_DISPOSITION_INFO remove{TRUE};
-        if (stale.Valid() && LockWithoutWaiting(stale.Get())) {
+        if (stale && LockWithoutWaiting(stale.Get())) {
             SetFileInformationByHandle(stale.Get(), FileDispositionInfo, &remove, sizeof remove);
         }
     } while (FindNextFileW(search, &found));
@@ -157,15 +136,15 @@ void RemoveStaleTemporaries(const std::filesystem::path& target) {
 TReplaceResult ReplaceWhole(const std::filesystem::path& target, std::string_view bytes,
                             std::optional<TKeptPermissions> permissions) {
     std::filesystem::path temporary;
-    TFileHandle created(INVALID_HANDLE_VALUE);
+    TScopedHandle created;
     // A name already taken, or a new file that another save's sweep took before this one could
     // lock it, only means another name.
-    for (int attempt = 0; attempt < 100 && !created.Valid(); ++attempt) {
+    for (int attempt = 0; attempt < 100 && !created; ++attempt) {
         temporary = TemporaryBeside(target, GetCurrentProcessId());
         created.Reset(CreateFileW(LongPath(temporary).c_str(), GENERIC_WRITE,
                                   FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_NORMAL | permissions.value_or(0), nullptr));
-        if (!created.Valid()) {
+        if (!created) {
             const DWORD error = GetLastError();
             if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) {
                 continue;
@@ -175,17 +154,17 @@ TReplaceResult ReplaceWhole(const std::filesystem::path& target, std::string_vie
                        : TReplaceResult::Failed;
         }
         if (!LockWithoutWaiting(created.Get()) || DeletePending(created.Get())) {
-            created.Close();
+            created.Reset();
         }
     }
-    if (!created.Valid()) {
+    if (!created) {
         return TReplaceResult::Failed;
     }
     const bool flushed = WriteAll(created.Get(), bytes, 0) && FlushFileBuffers(created.Get());
     if (!flushed || !MoveFileExW(LongPath(temporary).c_str(), LongPath(target).c_str(),
                                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         const DWORD error = GetLastError();
-        created.Close();
+        created.Reset();
         DeleteFileW(LongPath(temporary).c_str());
         if (!flushed) {
             return TReplaceResult::Failed;
@@ -207,8 +186,8 @@ TReplaceResult ReplaceWhole(const std::filesystem::path& target, std::string_vie
 // violation only by an opener that shares no deletion; a refusal of access (an access list)
 // answers otherwise. The probe takes nothing: its handle is closed at once.
 bool HeldByAnother(const std::filesystem::path& file) {
-    const TFileHandle probe(OpenExisting(file, DELETE, kShareAll));
-    return !probe.Valid() && GetLastError() == ERROR_SHARING_VIOLATION;
+    const TScopedHandle probe(OpenExisting(file, DELETE, kShareAll));
+    return !probe && GetLastError() == ERROR_SHARING_VIOLATION;
 }
 
 // No other writer is let in meanwhile, unless one holds the file open already and lets others
@@ -217,11 +196,11 @@ bool HeldByAnother(const std::filesystem::path& file) {
 // undo covers one that fails part-way.
 bool OverwriteInPlace(const std::filesystem::path& target, std::string_view before,
                       std::string_view after) {
-    TFileHandle handle(OpenExisting(target, GENERIC_WRITE, FILE_SHARE_READ));
-    if (!handle.Valid() && GetLastError() == ERROR_SHARING_VIOLATION) {
+    TScopedHandle handle(OpenExisting(target, GENERIC_WRITE, FILE_SHARE_READ));
+    if (!handle && GetLastError() == ERROR_SHARING_VIOLATION) {
         handle.Reset(OpenExisting(target, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE));
     }
-    if (!handle.Valid()) {
+    if (!handle) {
         return false;
     }
     FILE_ALLOCATION_INFO space{};

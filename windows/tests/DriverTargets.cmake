@@ -18,6 +18,7 @@ target_link_options(pyramona-driver PRIVATE -municode)
 # instead of every minute, for the cases that wait for one. Neither is installed or shipped.
 add_executable(pyramona-holder ${CMAKE_CURRENT_LIST_DIR}/Holder.cpp)
 target_compile_definitions(pyramona-holder PRIVATE UNICODE _UNICODE)
+target_include_directories(pyramona-holder PRIVATE ${PROJECT_SOURCE_DIR}/progress/windows)
 target_link_options(pyramona-holder PRIVATE -municode)
 add_executable(pyramona-short-checkpoints WIN32 ${PROJECT_SOURCE_DIR}/windows/main.cpp
                                                 ${PROJECT_SOURCE_DIR}/windows/pyramona.rc)

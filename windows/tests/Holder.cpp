@@ -12,7 +12,11 @@
 #include <cwchar>
 #include <string>
 
+#include "ScopedHandle.h"
+
 namespace {
+
+using pyramona::TScopedHandle;
 
 int Fail(const wchar_t* what, const wchar_t* path) {
     std::fwprintf(stderr, L"pyramona-holder: %ls %ls: error %lu\n", what, path, GetLastError());
@@ -33,24 +37,21 @@ int wmain(int argc, wchar_t** argv) {
     const wchar_t* ready = argv[3];
     const ULONGLONG holdFor = std::wcstoull(argv[4], nullptr, 10);
 
-    const HANDLE held = CreateFileW(file, GENERIC_READ | GENERIC_WRITE, sharing, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (held == INVALID_HANDLE_VALUE) {
+    TScopedHandle held(CreateFileW(file, GENERIC_READ | GENERIC_WRITE, sharing, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!held) {
         return Fail(L"cannot open", file);
     }
-    const HANDLE mark = CreateFileW(ready, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                                    nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (mark == INVALID_HANDLE_VALUE) {
-        CloseHandle(held);
+    if (!TScopedHandle(CreateFileW(ready, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                   nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr))) {
         return Fail(L"cannot make", ready);
     }
-    CloseHandle(mark);
     const ULONGLONG began = GetTickCount64();
     while (GetTickCount64() - began < holdFor &&
            GetFileAttributesW(ready) != INVALID_FILE_ATTRIBUTES) {
         Sleep(10);
     }
-    CloseHandle(held);
+    held.Reset();
     std::fwprintf(stderr, L"pyramona-holder: let %ls go after %llu ms\n", file,
                   GetTickCount64() - began);
     return 0;

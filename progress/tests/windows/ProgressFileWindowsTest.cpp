@@ -63,8 +63,6 @@ TEST_F(ProgressFileTest, AReadOnlyFileIsNotReplaced) {
     EXPECT_EQ(Read(FFile), "[Progress]\nCount=1\n");
 }
 
-// A temporary file that a save still holds locked is left to it; one that a killed save left,
-// and a file of another name, are not its.
 // Another program holding work.ini open, as a scanner or a sync client does, never letting it
 // be replaced: where it lets others write, the save writes the count where the file stands;
 // where it does not, the save fails as held and leaves the file as it was (and one that shares
@@ -88,9 +86,9 @@ TEST_F(ProgressFileTest, AFileHeldByAnotherProgramIsWrittenInPlaceOrReportedHeld
     for (const auto& each : cases) {
         SCOPED_TRACE(each.name);
         Write(FFile, before);
-        const HANDLE held = CreateFileW(FFile.c_str(), each.access, each.sharing, nullptr,
-                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        TScopedHandle held(CreateFileW(FFile.c_str(), each.access, each.sharing, nullptr,
+                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(held);
         try {
             SaveCount(FFile, 1234);
             EXPECT_TRUE(each.savedInPlace) << "the save went through a holder that shares nothing";
@@ -108,7 +106,7 @@ TEST_F(ProgressFileTest, AFileHeldByAnotherProgramIsWrittenInPlaceOrReportedHeld
                           "Unable to read " + PathText(FFile) + ": another program has it open");
             }
         }
-        CloseHandle(held);
+        held.Reset();
         EXPECT_EQ(Read(FFile), each.savedInPlace ? "[Progress]\r\nCount=1234\r\n" : before);
         SaveCount(FFile, 5678);
         EXPECT_EQ(LoadCount(FFile), 5678);
@@ -116,6 +114,8 @@ TEST_F(ProgressFileTest, AFileHeldByAnotherProgramIsWrittenInPlaceOrReportedHeld
     }
 }
 
+// A temporary file that a save still holds locked is left to it; one that a killed save left,
+// and a file of another name, are not its.
 TEST_F(ProgressFileTest, TheSweepRemovesOnlyTemporariesThatNoSaveHolds) {
     const fs::path stale = FDirectory / L".work.ini.4242.1.tmp";
     const fs::path held = FDirectory / L".work.ini.4242.2.tmp";
