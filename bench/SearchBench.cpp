@@ -195,8 +195,11 @@ void Tetrahedral(benchmark::State& state) {
 // that at 10^15), so the figures stop at 10^15.
 BENCHMARK(Tetrahedral)->DenseRange(6, 15, 3)->Unit(benchmark::kMillisecond)->MinTime(0.2);
 
-// The real worker on its own thread for a fixed time against the same loop on this thread
-// for as many values: what the worker adds on top of the loop.
+// The real worker on its own thread for about 200 ms against the same loop on this thread for
+// the same values: what the worker adds on top of the loop. The worker is stopped, and timed
+// until it tells that it has, so that both have tested the same values to their end: read while
+// the worker is still testing a value, the count leaves that value out, and the time of its
+// test in (at 10^12, the tetrahedral test of 1,000,000,892,595, 37 ms, fell within the 200 ms).
 void WorkerAgainstBareLoop(benchmark::State& state) {
     const std::int64_t start = PowerOfTen(state.range(0));
     const std::atomic<bool> stop{false};
@@ -208,20 +211,22 @@ void WorkerAgainstBareLoop(benchmark::State& state) {
         const auto begin = Clock::now();
         worker.Start();
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        const std::int64_t values = worker.FCount - start;
-        const auto workerEnd = Clock::now();
-        worker.Terminate();
-        while (!worker.Finished()) {
-            std::this_thread::yield();
+        if (!worker.TerminateAndWait(std::chrono::seconds(60))) {
+            state.SkipWithError("the worker did not stop");
+            return;
         }
+        const auto workerEnd = Clock::now();
+        // The worker has stopped at the value it was testing, which it has tested.
+        const std::int64_t last = worker.FCount;
+        const auto values = static_cast<double>(last - start + 1);
 
         std::atomic<std::int64_t> count{start};
         const auto bareBegin = Clock::now();
         RunSearch(
-            count, stop, [] {}, start + values - 1);
+            count, stop, [] {}, last);
         const auto bareEnd = Clock::now();
-        workerValuesPerSecond += static_cast<double>(values) / Seconds(workerEnd - begin);
-        bareValuesPerSecond += static_cast<double>(values) / Seconds(bareEnd - bareBegin);
+        workerValuesPerSecond += values / Seconds(workerEnd - begin);
+        bareValuesPerSecond += values / Seconds(bareEnd - bareBegin);
         state.SetIterationTime(Seconds(bareEnd - begin));
     }
     const auto iterations = static_cast<double>(state.iterations());
