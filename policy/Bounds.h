@@ -1,9 +1,9 @@
 #pragma once
 // The bounds both programs keep, each named once: how often the count is saved while the search
-// runs, how long any end may take, and how long the steps inside an end may wait (the window's
-// refresh is the form's, Form.h). Each system's
-// mechanisms (session/SessionEnd.h's alarm on Linux, windows/EndBound.h's timer on Windows)
-// enforce them; the keeper and the claim decide by them.
+// runs, how long the load waits for a file another program holds, how long any end may take,
+// and how long the steps inside an end may wait (the window's refresh is the form's, Form.h).
+// Each system's mechanisms (session/SessionEnd.h's alarm on Linux, windows/EndBound.h's timer
+// on Windows) enforce them; the keeper and the claim decide by them.
 
 #include <chrono>
 
@@ -21,6 +21,10 @@ inline constexpr std::chrono::seconds kEndBound{5};
 // How long after the first end the end's save may go on retrying a file that another program
 // holds: what is left of kEndBound after it is for the process to go.
 inline constexpr std::chrono::milliseconds kEndSaveRetry{4000};
+
+// How long the load at the start, before the window shows, tries again a work.ini that another
+// program holds so that nobody may read it (a scanner's hold mostly ends within milliseconds).
+inline constexpr std::chrono::milliseconds kLoadRetry{2000};
 
 // How long the save at a session's end waits for the search to stop, so that it writes the last
 // count: a search at idle priority may not run at all on a busy machine.

@@ -65,7 +65,7 @@ void TProgressKeeper::CheckpointFailed(std::exception_ptr failure) {
 }
 
 std::int64_t TProgressKeeper::Load() {
-    auto [onDisk, unreadFile, failure] = LoadAtStart();
+    auto [onDisk, unreadFile, failure] = LoadAtStart(kLoadRetry);
     {
         const std::lock_guard<std::recursive_mutex> newest(gNewestMutex);
         FWriter = std::make_unique<TProgressWriter>(

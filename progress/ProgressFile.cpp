@@ -149,11 +149,11 @@ std::int64_t LoadCount(const std::filesystem::path& file) {
 }
 
 // A file that another program holds up for a moment is read once it lets go: tried again after
-// 25 ms, each wait twice the one before, for at most 2 s, as the window waits for the count.
-// Read after all, the file is saved as any other; unread, never written over in the run.
-TLoadAtStart LoadAtStart() {
+// 25 ms, each wait twice the one before, for at most `heldFor`, as the window waits for the
+// count. Read after all, the file is saved as any other; unread, never written over in the run.
+TLoadAtStart LoadAtStart(std::chrono::milliseconds heldFor) {
     using Clock = std::chrono::steady_clock;
-    const Clock::time_point until = Clock::now() + std::chrono::seconds(2);
+    const Clock::time_point until = Clock::now() + heldFor;
     std::chrono::milliseconds wait(25);
     TLoadAtStart load;
     try {

@@ -3,6 +3,7 @@
 // "Count", as signed decimal text. The file lies beside the executable where that folder can take
 // it; otherwise, as with a system install, each user keeps a copy of their own.
 
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <filesystem>
@@ -77,13 +78,14 @@ std::int64_t LoadCount(const std::filesystem::path& file);
 // The load at a run's start, as the one writer of the run is to be made from it (see
 // TProgressWriter): the count on disk, or the load's failure; after an EIniFileError (a file
 // that is there but could not be read) also that file, which the run must never write over. A
-// file held up by another program (EIniFileHeld) is tried again for at most 2 s first.
+// file held up by another program (EIniFileHeld) is tried again for at most `heldFor` first,
+// on the calling thread, with waits from 25 ms doubling.
 struct TLoadAtStart {
     std::optional<std::int64_t> onDisk;
     std::optional<std::filesystem::path> unreadFile;
     std::exception_ptr failure;
 };
-TLoadAtStart LoadAtStart();
+TLoadAtStart LoadAtStart(std::chrono::milliseconds heldFor);
 
 // Stores the count, keeping the rest of the file as it was (for a user's copy not made yet,
 // the rest of the file it starts from, which stays untouched). Throws EIniFileError
